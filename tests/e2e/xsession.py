@@ -1,0 +1,854 @@
+"""A private X desktop for end-to-end tests of the widget.
+
+XSession starts Xvfb on a free display with openbox, a trayer panel, an
+optional compositor, a private session bus and the accessibility bus, and
+tears all of it down again, also when a test fails:
+
+    with XSession() as s:
+        w = s.launch(fake_time="2008-05-05 09:05:07")
+        win = w.wait_window()
+        s.geometry(win)            # Geometry(x=524, y=428, width=115, height=117)
+        s.accessible(w.pid, name="05")
+
+SessionTestCase shares one session across the tests of a class.
+
+Accessibility queries run in a fresh /usr/bin/python3 subprocess (this file
+run as a script): libatspi binds a process to one bus for its whole life and
+caches what it has read, so an in-process client could neither follow a new
+session nor be trusted to see a change.
+"""
+
+import contextlib
+import ctypes
+import json
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from dataclasses import dataclass, field
+from pathlib import Path
+
+SCREEN_SIZE = (1280, 800)
+TRAY_HEIGHT = 24
+DEFAULT_TIMEOUT = 20.0
+FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+SYSTEM_PYTHON = "/usr/bin/python3"  # Debian's, the one with pyatspi
+HERE = Path(__file__).resolve()
+
+TRAYER_ARGS = [
+    "trayer", "--edge", "bottom", "--align", "right", "--SetDockType", "true",
+    "--SetPartialStrut", "true", "--expand", "true", "--width", "10",
+    "--height", str(TRAY_HEIGHT), "--transparent", "false", "--tint", "0x303030",
+]
+
+
+class WaitTimeout(AssertionError):
+    """A condition did not come true in time; a test failure, not an error."""
+
+
+def wait_until(condition, timeout=DEFAULT_TIMEOUT, interval=0.1, what=None):
+    """Call condition() until it returns something truthy and return that.
+
+    Exceptions from condition() count as "not yet" (windows and accessible
+    objects come and go while a program starts); the last one is reported
+    if the time runs out.
+    """
+    deadline = time.monotonic() + timeout
+    last_error = None
+    last_value = None
+    while True:
+        try:
+            last_value = condition()
+            if last_value:
+                return last_value
+        except (subprocess.SubprocessError, OSError, LookupError, ValueError) as e:
+            last_error = e
+        if time.monotonic() >= deadline:
+            text = f"timed out after {timeout:g} s waiting for {what or condition}"
+            text += f"; last value {last_value!r}"
+            if last_error is not None:
+                text += f"; last error {last_error!r}"
+            raise WaitTimeout(text)
+        time.sleep(interval)
+
+
+@dataclass(frozen=True)
+class Geometry:
+    x: int
+    y: int
+    width: int
+    height: int
+
+    def contains(self, x, y):
+        return self.x <= x < self.x + self.width and self.y <= y < self.y + self.height
+
+
+@dataclass(frozen=True)
+class WindowNode:
+    """One line of `xwininfo -root -tree`."""
+    id: int
+    depth: int
+    parent: int
+    wm_class: tuple  # (instance, class) or ()
+    geometry: Geometry  # absolute
+
+
+@dataclass(frozen=True)
+class Accessible:
+    """One object of an application's accessibility tree."""
+    path: tuple  # child indices from the application
+    role: str
+    name: str
+    description: str
+    extents: Geometry  # screen coordinates
+    states: frozenset = field(default_factory=frozenset)
+
+    @property
+    def showing(self):
+        return "showing" in self.states
+
+    @property
+    def visible(self):
+        return "visible" in self.states
+
+
+def _die_with_parent():
+    # Children must not outlive a test process that is killed outright.
+    libc = ctypes.CDLL("libc.so.6", use_errno=True)
+    libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+
+
+class Proc:
+    """A child in its own process group, its output in a log file."""
+
+    def __init__(self, name, argv, env, log_dir, pass_fds=(), cwd=None):
+        self.name = name
+        self.argv = [str(a) for a in argv]
+        self.log_path = Path(log_dir) / f"{name}.log"
+        with open(self.log_path, "ab") as log:
+            self.popen = subprocess.Popen(
+                self.argv, env=env, stdin=subprocess.DEVNULL, stdout=log,
+                stderr=subprocess.STDOUT, start_new_session=True,
+                pass_fds=pass_fds, cwd=cwd, preexec_fn=_die_with_parent)
+        self.pid = self.popen.pid
+
+    @property
+    def returncode(self):
+        return self.popen.poll()
+
+    @property
+    def running(self):
+        return self.popen.poll() is None
+
+    def wait(self, timeout=DEFAULT_TIMEOUT):
+        """Exit status (negative: killed by that signal); WaitTimeout on a hang."""
+        try:
+            return self.popen.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise WaitTimeout(f"{self.name} (pid {self.pid}) still running after {timeout:g} s")
+
+    def signal(self, sig):
+        if self.running:
+            os.kill(self.pid, sig)
+
+    def stop(self, grace=5.0):
+        """End the whole process group: TERM, then KILL; reap the leader."""
+        for sig, wait in ((signal.SIGTERM, grace), (signal.SIGKILL, grace)):
+            with contextlib.suppress(ProcessLookupError, PermissionError):
+                os.killpg(self.pid, sig)
+            try:
+                self.popen.wait(wait)
+                # Members that ignore TERM would keep the group alive.
+                with contextlib.suppress(ProcessLookupError, PermissionError):
+                    os.killpg(self.pid, signal.SIGKILL)
+                return
+            except subprocess.TimeoutExpired:
+                continue
+
+    def log(self):
+        try:
+            return self.log_path.read_text(errors="replace")
+        except OSError:
+            return ""
+
+
+class Install:
+    """A copy of the program in a folder of its own.
+
+    The program keeps its settings file beside its executable, so each test
+    runs a private copy and controls that file.
+    """
+
+    def __init__(self, binary, folder):
+        self.folder = Path(folder)
+        self.folder.mkdir(parents=True, exist_ok=True)
+        self.exe = self.folder / "zorelik"
+        shutil.copy2(binary, self.exe)
+        self.ini = self.folder / "zorelik.ini"
+
+    def write_ini(self, text, encoding="cp1251"):
+        self.ini.write_bytes(text.encode(encoding))
+
+    def read_ini(self, encoding="cp1251"):
+        """The settings file's text, or None when there is none."""
+        try:
+            return self.ini.read_bytes().decode(encoding)
+        except FileNotFoundError:
+            return None
+
+
+class Program(Proc):
+    """The widget running in a session."""
+
+    def __init__(self, session, install, name, argv, env):
+        super().__init__(name, argv, env, session.tmp)
+        self.session = session
+        self.install = install
+        self._window = None
+
+    def wait_window(self, timeout=DEFAULT_TIMEOUT):
+        """The program's managed top-level window, once it is mapped."""
+        if self._window is None:
+            def mapped():
+                if not self.running:
+                    raise WaitTimeout(f"{self.name} exited with {self.returncode}:\n{self.log()}")
+                wins = [w for w in self.session.client_windows(self.pid)
+                        if self.session.map_state(w) == "IsViewable"]
+                return wins[0] if wins else None
+            self._window = wait_until(mapped, timeout, what=f"a mapped window of {self.name}")
+        return self._window
+
+    @property
+    def window(self):
+        return self.wait_window()
+
+    def tray_icon(self, timeout=DEFAULT_TIMEOUT):
+        return wait_until(lambda: next(iter(self.session.tray_icons(self.pid)), None),
+                          timeout, what=f"a tray icon of {self.name}")
+
+
+def _parse_geometry(text):
+    """Absolute geometry from `xwininfo -id` output."""
+    values = {}
+    for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+        m = re.search(rf"^\s*{key}:\s+(-?\d+)", text, re.M)
+        if not m:
+            raise ValueError(f"no {key} in xwininfo output")
+        values[key] = int(m.group(1))
+    return Geometry(values["Absolute upper-left X"], values["Absolute upper-left Y"],
+                    values["Width"], values["Height"])
+
+
+_TREE_LINE = re.compile(
+    r"^(?P<indent> +)(?P<id>0x[0-9a-f]+) .*?(?:\((?:\"(?P<inst>[^\"]*)\" \"(?P<cls>[^\"]*)\")?\))?"
+    r"\s+(?P<w>\d+)x(?P<h>\d+)\+-?\d+\+-?\d+\s+\+(?P<ax>-?\d+)\+(?P<ay>-?\d+)\s*$")
+
+
+def parse_tree(text, root):
+    """WindowNodes from `xwininfo -root -tree` output, in its order."""
+    nodes = []
+    stack = [(0, root)]  # (indent, id)
+    for line in text.splitlines():
+        m = _TREE_LINE.match(line)
+        if not m:
+            continue
+        indent = len(m.group("indent"))
+        while len(stack) > 1 and stack[-1][0] >= indent:
+            stack.pop()
+        wid = int(m.group("id"), 16)
+        wm_class = (m.group("inst"), m.group("cls")) if m.group("cls") is not None else ()
+        nodes.append(WindowNode(
+            wid, len(stack), stack[-1][1], wm_class,
+            Geometry(int(m.group("ax")), int(m.group("ay")), int(m.group("w")), int(m.group("h")))))
+        stack.append((indent, wid))
+    return nodes
+
+
+class Image:
+    """A screenshot as raw RGB, for reading pixels."""
+
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+
+class XSession:
+    """Xvfb + openbox + trayer (+ picom) + session bus + AT-SPI bus."""
+
+    def __init__(self, size=SCREEN_SIZE, tray=True, compositor=False, accessibility=True):
+        self.size = size
+        self.with_tray = tray
+        self.with_compositor = compositor
+        self.with_accessibility = accessibility
+        self.procs = []
+        self.programs = []
+        self.display = None
+        self.dbus_address = None
+        self.tmp = None
+        self._launches = 0
+
+    # ---- lifecycle -------------------------------------------------------
+
+    def __enter__(self):
+        try:
+            self.start()
+        except BaseException:
+            self.stop(failed=True)
+            raise
+        return self
+
+    def __exit__(self, exc_type, exc, tb):
+        self.stop(failed=exc_type is not None)
+        return False
+
+    def start(self):
+        self.tmp = Path(tempfile.mkdtemp(prefix="zorelik-e2e-"))
+        self.home = self.tmp / "home"
+        self.runtime_dir = self.tmp / "runtime"
+        self.home.mkdir()
+        self.runtime_dir.mkdir(mode=0o700)
+        self._start_xvfb()
+        self._start(["openbox", "--sm-disable"], "openbox")
+        wait_until(lambda: self._ok(["wmctrl", "-m"]), what="openbox")
+        if self.with_tray:
+            self._start(TRAYER_ARGS, "trayer")
+            # The panel exists and the window manager has taken its strut.
+            wait_until(lambda: self.tray_panel() and self.workarea().height < self.size[1],
+                       what="the trayer panel")
+        if self.with_compositor:
+            picom = self._start(["picom", "--backend", "xrender", "--config", "/dev/null"], "picom")
+            wait_until(lambda: self.windows_of_pid(picom.pid), what="picom")
+        self._start_buses()
+
+    def stop(self, failed=False):
+        for proc in reversed(self.programs + self.procs):
+            proc.stop()
+        if failed and self.tmp is not None:
+            self.dump_logs(sys.stderr)
+        self.programs, self.procs = [], []
+        if self.tmp is not None and not os.environ.get("ZORELIK_E2E_KEEP"):
+            shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def dump_logs(self, stream):
+        for proc in self.programs + self.procs:
+            text = proc.log()
+            if text.strip():
+                stream.write(f"--- {proc.name} log (tail) ---\n{text[-4000:]}\n")
+
+    def _start_xvfb(self):
+        read_fd, write_fd = os.pipe()
+        try:
+            w, h = self.size
+            xvfb = Proc("xvfb", ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+                                 f"{w}x{h}x24", "-nolisten", "tcp", "-noreset"],
+                        self._base_env(), self.tmp, pass_fds=(write_fd,))
+            self.procs.append(xvfb)
+            os.close(write_fd)
+            write_fd = None
+            number = b""
+            deadline = time.monotonic() + DEFAULT_TIMEOUT
+            while not number.endswith(b"\n"):
+                ready, _, _ = select.select([read_fd], [], [], max(0, deadline - time.monotonic()))
+                chunk = os.read(read_fd, 16) if ready else b""
+                if not chunk:
+                    raise WaitTimeout(f"Xvfb gave no display number:\n{xvfb.log()}")
+                number += chunk
+        finally:
+            os.close(read_fd)
+            if write_fd is not None:
+                os.close(write_fd)
+        self.display = ":" + number.decode().strip()
+        wait_until(lambda: self._ok(["xdpyinfo"]), what="Xvfb to answer")
+
+    def _start_buses(self):
+        read_fd, write_fd = os.pipe()
+        try:
+            self._start(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                         f"--print-address={write_fd}"], "dbus", pass_fds=(write_fd,))
+            os.close(write_fd)
+            write_fd = None
+            with os.fdopen(read_fd, "rb", closefd=False) as pipe:
+                ready, _, _ = select.select([read_fd], [], [], DEFAULT_TIMEOUT)
+                address = pipe.readline().decode().strip() if ready else ""
+        finally:
+            os.close(read_fd)
+            if write_fd is not None:
+                os.close(write_fd)
+        if not address:
+            raise WaitTimeout("dbus-daemon gave no address")
+        self.dbus_address = address
+        if self.with_accessibility:
+            self._start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], "at-spi")
+            wait_until(lambda: self._ok(["dbus-send", "--session", "--print-reply",
+                                         "--dest=org.a11y.Bus", "/org/a11y/bus",
+                                         "org.a11y.Bus.GetAddress"]),
+                       what="the accessibility bus")
+
+    def _base_env(self):
+        env = {
+            "PATH": "/usr/local/bin:/usr/bin:/bin",
+            "HOME": str(self.home) if self.tmp else "/nonexistent",
+            "XDG_RUNTIME_DIR": str(self.runtime_dir) if self.tmp else "/nonexistent",
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+        }
+        if self.display:
+            env["DISPLAY"] = self.display
+        if self.dbus_address:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.dbus_address
+        return env
+
+    @property
+    def env(self):
+        """Environment for tools run against this session."""
+        return self._base_env()
+
+    def _start(self, argv, name, pass_fds=(), env=None):
+        proc = Proc(name, argv, env or self._base_env(), self.tmp, pass_fds=pass_fds)
+        self.procs.append(proc)
+        return proc
+
+    def start_helper(self, argv, name=None, env=None):
+        """Start another program (xclock, a fake handler, ...) in the session."""
+        name = name or f"{Path(argv[0]).name}-{len(self.procs)}"
+        return self._start(argv, name, env=self._base_env() | (env or {}))
+
+    # ---- the program under test ------------------------------------------
+
+    def install(self, binary=None):
+        """A private copy of the program (ZORELIK_BIN) in a fresh folder."""
+        binary = binary or os.environ.get("ZORELIK_BIN")
+        if not binary:
+            raise RuntimeError("ZORELIK_BIN is not set: point it at the built program")
+        self._launches += 1
+        return Install(binary, self.tmp / f"install-{self._launches}")
+
+    def launch(self, install=None, lang="C.UTF-8", fake_time=None, tz="UTC", env=None,
+               args=()):
+        """Start the program from `install` (a fresh copy by default).
+
+        fake_time "2008-05-05 09:05:07" starts the program's clock there (it
+        runs on), in the same process so that _NET_WM_PID stays its pid.
+        """
+        install = install or self.install()
+        program_env = self._base_env() | {
+            "LANG": lang, "LC_ALL": lang, "TZ": tz,
+            "QT_QPA_PLATFORM": "xcb",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+        }
+        if fake_time:
+            program_env |= {
+                "LD_PRELOAD": FAKETIME_LIB,
+                "FAKETIME": fake_time if fake_time[0] in "@+-" else "@" + fake_time,
+                # A faked monotonic clock is known to hang timers.
+                "FAKETIME_DONT_FAKE_MONOTONIC": "1",
+            }
+        program_env |= env or {}
+        name = f"zorelik-{len(self.programs) + 1}"
+        program = Program(self, install, name, [install.exe, *args], program_env)
+        self.programs.append(program)
+        return program
+
+    # ---- running X tools ---------------------------------------------------
+
+    def run(self, *argv, check=True, timeout=30, env=None):
+        """Run a tool against the display; its stdout as text."""
+        result = subprocess.run([str(a) for a in argv], env=self._base_env() | (env or {}),
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+        if check and result.returncode != 0:
+            raise subprocess.CalledProcessError(result.returncode, argv, result.stdout,
+                                                result.stderr)
+        return result.stdout.decode("utf-8", errors="replace")
+
+    def _ok(self, argv):
+        try:
+            self.run(*argv, timeout=10)
+            return True
+        except (subprocess.SubprocessError, OSError):
+            return False
+
+    # ---- windows -----------------------------------------------------------
+
+    def root(self):
+        m = re.search(r"Window id: (0x[0-9a-f]+)", self.run("xwininfo", "-root"))
+        return int(m.group(1), 16)
+
+    def tree(self):
+        """Every window, as WindowNodes, parents before children."""
+        return parse_tree(self.run("xwininfo", "-root", "-tree"), self.root())
+
+    def windows_of_pid(self, pid, visible_only=False):
+        """Every window whose _NET_WM_PID is pid (popups and tray icon included)."""
+        argv = ["xdotool", "search"] + (["--onlyvisible"] if visible_only else []) + ["--pid", pid]
+        out = self.run(*argv, check=False)
+        return [int(line) for line in out.split()]
+
+    def client_windows(self, pid=None):
+        """Managed top-level windows (_NET_CLIENT_LIST), optionally of one pid."""
+        wins = self.prop_cardinals(self.root(), "_NET_CLIENT_LIST", fmt="32x") or []
+        return [w for w in wins if pid is None or self.pid_of(w) == pid]
+
+    def geometry(self, win):
+        """Absolute position and size of a window."""
+        return _parse_geometry(self.run("xwininfo", "-id", win))
+
+    def map_state(self, win):
+        """'IsViewable', 'IsUnMapped' or 'IsUnviewable'."""
+        m = re.search(r"Map State: (\w+)", self.run("xwininfo", "-id", win))
+        return m.group(1)
+
+    def parent(self, win):
+        m = re.search(r"Parent window id: (0x[0-9a-f]+)", self.run("xwininfo", "-children", "-id", win))
+        return int(m.group(1), 16)
+
+    def frame(self, win):
+        """The top-level ancestor of win (the window manager's frame)."""
+        root = self.root()
+        while True:
+            parent = self.parent(win)
+            if parent in (root, 0):
+                return win
+            win = parent
+
+    def _prop(self, win, atom, fmt):
+        """Raw comma-separated value of one property, or None when unset."""
+        out = self.run("xprop", "-id", win, "-notype", "-f", atom, fmt, "=$0+\n", atom)
+        for line in out.splitlines():
+            if line.startswith(atom + "="):
+                return line[len(atom) + 1:].strip()
+        return None
+
+    def prop_atoms(self, win, atom):
+        value = self._prop(win, atom, "32a")
+        return None if value is None else [a.strip() for a in value.split(",") if a.strip()]
+
+    def prop_cardinals(self, win, atom, fmt="32c"):
+        value = self._prop(win, atom, fmt)
+        return None if value is None else [int(v, 0) for v in value.split(",") if v.strip()]
+
+    def prop_cardinal(self, win, atom):
+        values = self.prop_cardinals(win, atom)
+        return values[0] if values else None
+
+    def prop_text(self, win, atom, encoding="utf-8"):
+        """A text property decoded from its raw bytes, or None when unset."""
+        value = self._prop(win, atom, "8x")
+        if value is None:
+            return None
+        return bytes(int(v, 16) for v in value.split(",") if v.strip()).decode(encoding)
+
+    def net_wm_state(self, win):
+        return self.prop_atoms(win, "_NET_WM_STATE") or []
+
+    def opacity(self, win):
+        """_NET_WM_WINDOW_OPACITY as an int (0xFFFFFFFF is opaque), None when unset."""
+        return self.prop_cardinal(win, "_NET_WM_WINDOW_OPACITY")
+
+    def window_name(self, win):
+        name = self.prop_text(win, "_NET_WM_NAME")
+        return name if name is not None else self.prop_text(win, "WM_NAME", "latin-1")
+
+    def wm_class(self, win):
+        value = self.prop_text(win, "WM_CLASS", "latin-1")
+        return tuple(value.split("\0")[:2]) if value else ()
+
+    def pid_of(self, win):
+        return self.prop_cardinal(win, "_NET_WM_PID")
+
+    def workarea(self):
+        values = self.prop_cardinals(self.root(), "_NET_WORKAREA")
+        return Geometry(*values[:4])
+
+    def tray_panel(self):
+        """trayer's panel window, or None."""
+        return next((n.id for n in self.tree() if n.wm_class == ("panel", "trayer")), None)
+
+    def tray_icons(self, pid=None):
+        """Windows embedded in trayer's panel, optionally only those of pid.
+
+        An icon's own window carries its program's _NET_WM_PID; trayer's
+        wrapper windows around it carry none.
+        """
+        nodes = self.tree()
+        panel = next((n for n in nodes if n.wm_class == ("panel", "trayer")), None)
+        if panel is None:
+            return []
+        panel_pid = self.pid_of(panel.id)
+        inside = {panel.id}
+        icons = []
+        for n in nodes:
+            if n.parent in inside:
+                inside.add(n.id)
+                owner = self.pid_of(n.id)
+                if owner not in (None, panel_pid) and (pid is None or owner == pid):
+                    icons.append(n.id)
+        return icons
+
+    def close_window(self, win):
+        """Ask politely, as a window manager's close button does."""
+        self.run("wmctrl", "-i", "-c", hex(win))
+
+    # ---- pointer and keyboard ------------------------------------------------
+
+    def mouse_move(self, x, y):
+        self.run("xdotool", "mousemove", x, y)
+
+    def pointer(self):
+        info = self._shell_vars(self.run("xdotool", "getmouselocation", "--shell"))
+        return int(info["X"]), int(info["Y"])
+
+    def window_at(self, x, y):
+        """Move the pointer to (x, y) and name the top-level window under it.
+
+        X reports the top-level child of the root: the window manager's frame
+        for managed windows, so compare with frame(win) as well as win.
+        """
+        info = self._shell_vars(self.run("xdotool", "mousemove", x, y, "getmouselocation", "--shell"))
+        return int(info["WINDOW"])
+
+    @staticmethod
+    def _shell_vars(text):
+        return dict(line.split("=", 1) for line in text.split() if "=" in line)
+
+    def mouse_down(self, button=1):
+        self.run("xdotool", "mousedown", button)
+
+    def mouse_up(self, button=1):
+        self.run("xdotool", "mouseup", button)
+
+    def click(self, x=None, y=None, button=1, repeat=1, delay_ms=80):
+        argv = ["xdotool"]
+        if x is not None:
+            argv += ["mousemove", x, y]
+        argv += ["click", "--repeat", repeat, "--delay", delay_ms, button]
+        self.run(*argv)
+
+    def click_window(self, win, x, y, button=1, repeat=1, delay_ms=80):
+        """Click at (x, y) relative to a window's top-left corner."""
+        self.run("xdotool", "mousemove", "--window", win, x, y,
+                 "click", "--repeat", repeat, "--delay", delay_ms, button)
+
+    def drag(self, start, end, steps=10, button=1, step_delay=0.02):
+        """Press at start, move to end in steps, release there."""
+        (x0, y0), (x1, y1) = start, end
+        argv = ["xdotool", "mousemove", x0, y0, "mousedown", button]
+        for i in range(1, steps + 1):
+            argv += ["sleep", step_delay, "mousemove",
+                     round(x0 + (x1 - x0) * i / steps), round(y0 + (y1 - y0) * i / steps)]
+        argv += ["sleep", step_delay, "mouseup", button]
+        self.run(*argv)
+
+    def key(self, *keys):
+        """Press and release keys by X keysym name ("Escape", "ctrl+q", ...)."""
+        self.run("xdotool", "key", *keys)
+
+    # ---- pictures ------------------------------------------------------------
+
+    def screenshot(self, path=None, window=None):
+        """Save the screen (or one window) as PNG; returns the path."""
+        path = Path(path) if path else self.tmp / f"shot-{time.monotonic_ns()}.png"
+        self.run("import", "-window", hex(window) if window else "root", path)
+        return path
+
+    def capture(self, window=None):
+        """The screen (or one window) as an Image; with picom, blends included."""
+        target = hex(window) if window else "root"
+        raw = subprocess.run(["import", "-window", target, "-depth", "8", "rgb:-"],
+                             env=self._base_env(), capture_output=True, check=True,
+                             timeout=30).stdout
+        geometry = self.geometry(window) if window else Geometry(0, 0, *self.size)
+        return Image(geometry.width, geometry.height, raw)
+
+    # ---- accessibility ---------------------------------------------------------
+
+    def accessibility_tree(self, pid):
+        """The accessible objects of the application with this pid, depth first.
+
+        Raises LookupError while the application is not (yet) registered.
+        """
+        result = subprocess.run([SYSTEM_PYTHON, str(HERE), "atspi-tree", str(pid)],
+                                env=self._base_env(), capture_output=True, timeout=60)
+        if result.returncode == 3:
+            raise LookupError(f"no accessible application with pid {pid}")
+        if result.returncode != 0:
+            raise subprocess.CalledProcessError(result.returncode, "atspi-tree", result.stdout,
+                                                result.stderr)
+        return [Accessible(tuple(r["path"]), r["role"], r["name"], r["description"],
+                           Geometry(*r["extents"]), frozenset(r["states"]))
+                for r in json.loads(result.stdout)]
+
+    def accessible(self, pid, name=None, role=None, where=None, timeout=DEFAULT_TIMEOUT):
+        """Wait for the first accessible object matching name/role/where."""
+        def match():
+            for node in self.accessibility_tree(pid):
+                if ((name is None or node.name == name) and (role is None or node.role == role)
+                        and (where is None or where(node))):
+                    return node
+            return None
+        return wait_until(match, timeout, interval=0.3,
+                          what=f"an accessible object name={name!r} role={role!r} of pid {pid}")
+
+    @contextlib.contextmanager
+    def accessibility_events(self, *kinds):
+        """Record AT-SPI events ("window:create", "object:state-changed", ...).
+
+        Yields an EventLog; events are recorded from the moment it is yielded.
+        """
+        log_path = self.tmp / f"events-{time.monotonic_ns()}.jsonl"
+        proc = self._start([SYSTEM_PYTHON, HERE, "atspi-events", log_path, *kinds], "atspi-events")
+        events = EventLog(log_path, proc)
+        try:
+            wait_until(lambda: events.ready, what="the event listener")
+            yield events
+        finally:
+            proc.stop()
+
+
+class EventLog:
+    def __init__(self, path, proc):
+        self.path, self.proc = Path(path), proc
+
+    def _records(self):
+        try:
+            lines = self.path.read_text().splitlines()
+        except FileNotFoundError:
+            return []
+        return [json.loads(line) for line in lines if line.strip()]
+
+    @property
+    def ready(self):
+        if not self.proc.running:
+            raise WaitTimeout(f"event listener died:\n{self.proc.log()}")
+        return any(r.get("type") == "ready" for r in self._records())
+
+    def events(self):
+        """Recorded events: dicts with type, detail1, detail2, role, name, pid."""
+        return [r for r in self._records() if r.get("type") != "ready"]
+
+    def wait_for(self, predicate, timeout=DEFAULT_TIMEOUT):
+        return wait_until(lambda: next((e for e in self.events() if predicate(e)), None),
+                          timeout, what="an accessibility event")
+
+
+class SessionTestCase(unittest.TestCase):
+    """One session for all tests of a class; programs are stopped after each test."""
+
+    session_options = {}
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.session = XSession(**cls.session_options)
+        cls.session.__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.__exit__(None, None, None)
+        super().tearDownClass()
+
+    def setUp(self):
+        super().setUp()
+        self._helpers_before = len(self.session.procs)
+        self.addCleanup(self._stop_programs)
+
+    def _stop_programs(self):
+        s = self.session
+        if not getattr(self._outcome, "success", True):
+            s.dump_logs(sys.stderr)
+        for proc in s.programs + s.procs[self._helpers_before:]:
+            proc.stop()
+        s.programs = []
+        del s.procs[self._helpers_before:]
+
+    def launch(self, **kwargs):
+        """Start the program and wait for its window; returns the Program."""
+        program = self.session.launch(**kwargs)
+        program.wait_window()
+        return program
+
+
+# ---- accessibility client, run in a subprocess (see the module docstring) ----
+
+def _atspi_tree(pid):
+    import gi
+    gi.require_version("Atspi", "2.0")
+    import pyatspi
+
+    desktop = pyatspi.Registry.getDesktop(0)
+    app = None
+    for candidate in desktop:
+        try:
+            if candidate is not None and candidate.get_process_id() == pid:
+                app = candidate
+                break
+        except Exception:
+            continue  # an application that went away meanwhile
+    if app is None:
+        return 3
+
+    records = []
+
+    def walk(acc, path):
+        try:
+            box = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            extents = [box.x, box.y, box.width, box.height]
+        except NotImplementedError:
+            extents = [0, 0, 0, 0]
+        states = [s.value_nick for s in acc.getState().getStates()]
+        records.append({"path": path, "role": acc.getRoleName(), "name": acc.name or "",
+                        "description": acc.description or "", "extents": extents,
+                        "states": states})
+        for i in range(acc.childCount):
+            child = acc.getChildAtIndex(i)
+            if child is not None:
+                walk(child, path + [i])
+
+    walk(app, [])
+    json.dump(records, sys.stdout, ensure_ascii=False)
+    return 0
+
+
+def _atspi_events(log_path, kinds):
+    import gi
+    gi.require_version("Atspi", "2.0")
+    import pyatspi
+
+    out = open(log_path, "a", buffering=1, encoding="utf-8")
+
+    def on_event(event):
+        record = {"type": event.type, "detail1": event.detail1, "detail2": event.detail2}
+        try:
+            src = event.source
+            record |= {"role": src.getRoleName(), "name": src.name or "",
+                       "pid": src.get_process_id()}
+        except Exception:
+            pass
+        out.write(json.dumps(record, ensure_ascii=False) + "\n")
+
+    pyatspi.Registry.registerEventListener(on_event, *kinds)
+    out.write(json.dumps({"type": "ready"}) + "\n")
+    signal.signal(signal.SIGTERM, lambda *_: pyatspi.Registry.stop())
+    pyatspi.Registry.start()
+    return 0
+
+
+def main(argv):
+    if len(argv) >= 2 and argv[0] == "atspi-tree":
+        return _atspi_tree(int(argv[1]))
+    if len(argv) >= 3 and argv[0] == "atspi-events":
+        return _atspi_events(argv[1], argv[2:])
+    sys.stderr.write(f"usage: {sys.argv[0]} atspi-tree PID | atspi-events LOG KIND...\n")
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
