@@ -1,0 +1,7 @@
+#include "app/errortext.h"
+
+QString errorMessageText(const QString &text) {
+    if (!text.isEmpty() && text.back().unicode() > u'.')
+        return text + u'.';
+    return text;
+}

@@ -1,0 +1,67 @@
+#include <QApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include "assets/assets.h"
+#include "widget/tform1.h"
+
+void TForm1::createTray() {
+    PopupM = new QMenu(this);
+    PopupM->setObjectName(QStringLiteral("PopupM"));
+    N2 = PopupM->addAction(QStringLiteral("Показати"));
+    N2->setObjectName(QStringLiteral("N2"));
+    connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+    N3 = PopupM->addAction(QStringLiteral("Приховати"));
+    N3->setObjectName(QStringLiteral("N3"));
+    connect(N3, &QAction::triggered, this, &TForm1::N3Click);
+    PopupM->addSeparator()->setObjectName(QStringLiteral("N5"));
+    N7 = PopupM->addAction(QStringLiteral("Автор ..."));
+    N7->setObjectName(QStringLiteral("N7"));
+    connect(N7, &QAction::triggered, this, &TForm1::N7Click);
+    PopupM->addSeparator()->setObjectName(QStringLiteral("N6"));
+    N4 = PopupM->addAction(QStringLiteral("Закрити"));
+    N4->setObjectName(QStringLiteral("N4"));
+    connect(N4, &QAction::triggered, this, &TForm1::N4Click);
+
+    TrayIcon = new QSystemTrayIcon(zorelik::assets::appIcon(), this);
+    TrayIcon->setToolTip(Caption.left(63));
+    // The tray shows the menu itself on a context request, at the pointer
+    // on an XEmbed tray, or through the host on a StatusNotifierItem tray.
+    TrayIcon->setContextMenu(PopupM);
+    connect(TrayIcon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) { WMTrayIcon(int(reason)); });
+    TrayIcon->show();
+}
+
+// A double click arrives as Trigger then DoubleClick: shown, then hidden.
+void TForm1::WMTrayIcon(int reason) {
+    switch (QSystemTrayIcon::ActivationReason(reason)) {
+    case QSystemTrayIcon::Trigger:
+        N2Click();
+        break;
+    case QSystemTrayIcon::DoubleClick:
+        N3Click();
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm1::N2Click() {
+    Show();
+    ShowCalendarView();
+}
+
+void TForm1::N3Click() {
+    Hide();
+}
+
+void TForm1::N7Click() {
+    Show();
+    ShowAboutView();
+}
+
+void TForm1::N4Click() {
+    close();
+}

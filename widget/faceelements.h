@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QWidget>
+
+// A picture on the face: draws its bitmap at its top-left corner at natural
+// size and takes clicks over its whole rectangle, even where it is empty.
+class TImage : public QWidget {
+    Q_OBJECT
+public:
+    TImage(QWidget *parent, const QRect &geometry, const QPixmap &picture = {});
+
+    const QPixmap &picture() const { return m_picture; }
+    // A hint doubles as the accessible name and description.
+    void setHint(const QString &hint);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    // Mouse events are taken so that the element keeps the mouse until
+    // release and nothing reaches the window behind it; the window watches
+    // them through an event filter.
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseMoveEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
+
+private:
+    QPixmap m_picture;
+};
+
+// A label on the face: glyphs only, no background, sized to its text with
+// its left edge fixed. Setting the text it already shows does nothing.
+class TLabel : public QLabel {
+    Q_OBJECT
+public:
+    TLabel(QWidget *parent, QPoint topLeft, const QString &text, const QFont &font,
+           const QColor &colour);
+
+    void setCaption(const QString &text);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseMoveEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
+};
+
+QFont faceFont(int pixelHeight, bool bold);

@@ -1,0 +1,141 @@
+#include "widget/tform1.h"
+
+#include <QBitmap>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPalette>
+
+#include "assets/assets.h"
+#include "widget/faceelements.h"
+#include "widget/x11.h"
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+const QColor Magenta(255, 0, 255);
+const QColor Light3D(227, 227, 227);
+const QColor WindowColour(255, 255, 255);
+const QColor White(255, 255, 255);
+
+} // namespace
+
+TForm1::TForm1(const QString &settingsPath, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      m_settingsPath(settingsPath) {
+    Form1 = this;
+    setWindowTitle(Caption);
+    setAccessibleName(Caption);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Magenta);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setAttribute(Qt::WA_AlwaysShowToolTips);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setGeometry(QRect(DesignPosition, DesignSize));
+    setWindowOpacity(DesignOpacity / 255.0);
+    // The native window must exist before the settings switch stay-on-top,
+    // so that the change can be made in place.
+    winId();
+
+    createFace();
+    createTimers();
+    createPopupMenu();
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::createFace() {
+    const QPixmap skin(zorelik::assets::skin);
+    const QPixmap check(zorelik::assets::check);
+    const QPixmap question(zorelik::assets::question);
+
+    // Creation order is stacking order: later elements lie on top.
+    Image1 = new TImage(this, QRect(1, -2, 113, 129), skin);
+    Image1->setMouseTracking(true);
+    Label1 = new TLabel(this, {32, 22}, QStringLiteral("00"), faceFont(40, true), Light3D);
+    Label2 =
+        new TLabel(this, {33, 86}, QStringLiteral("00000000"), faceFont(11, true), WindowColour);
+    Label3 = new TLabel(this, {70, 97}, QStringLiteral("0000"), faceFont(11, true), Light3D);
+    Label4 = new TLabel(this, {12, 97}, QStringLiteral("00000000"), faceFont(11, true), Light3D);
+    Label5 = new TLabel(this, {20, 4}, QStringLiteral("Сьогодні: "), faceFont(11, true), Light3D);
+    Image2 = new TImage(this, QRect(90, 4, 13, 12));
+    Image2->setHint(QStringLiteral("Закрити"));
+    Image4 = new TImage(this, QRect(80, 6, 10, 12));
+    Image4->setHint(QStringLiteral("Інформація про програму (Закрито)"));
+    Label6 = new TLabel(this, {18, 22}, QStringLiteral("Зорелік 1.1"), faceFont(11, false), White);
+    Label7 =
+        new TLabel(this, {16, 39}, QStringLiteral(" ВШ \"Гомирь\" "), faceFont(11, false), White);
+    Label8 = new TLabel(this, {18, 68}, ContactAddress, faceFont(9, false), White);
+    Label9 = new TLabel(this, {16, 67}, QStringLiteral("Час:"), faceFont(12, false), White);
+    Image3 = new TImage(this, QRect(QPoint(8, 5), check.size()), check);
+    Image3->setHint(QStringLiteral("Відображати поверх вікон (Ввімкнено)"));
+    Image5 = new TImage(this, QRect(QPoint(80, 5), question.size()), question);
+    Image5->setHint(QStringLiteral("Інформація про програму (Відкрито)"));
+    Image6 = new TImage(this, QRect(8, 5, 10, 12));
+    Image6->setHint(QStringLiteral("Відображати поверх вікон (Вимкнено)"));
+
+    Label6->hide();
+    Label7->hide();
+    Label8->hide();
+    Image5->hide();
+
+    for (QObject *child : children()) {
+        if (auto *element = qobject_cast<QWidget *>(child))
+            element->installEventFilter(this);
+    }
+    updateMask();
+}
+
+void TForm1::paintEvent(QPaintEvent *event) {
+    QWidget::paintEvent(event);
+    FormPaint();
+}
+
+void TForm1::FormPaint() {
+    RefreshDate();
+}
+
+void TForm1::scheduleMaskUpdate() {
+    if (m_maskPending)
+        return;
+    m_maskPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_maskPending = false;
+            updateMask();
+        },
+        Qt::QueuedConnection);
+}
+
+// Magenta is the colour key: the window's shape is every other pixel of the
+// composed face, so magenta is invisible and lets the mouse through.
+void TForm1::updateMask() {
+    // Only the elements can be anything but magenta, so only their bounding
+    // rectangle is composed, whatever the window's size.
+    const QRect area = childrenRect() & rect();
+    QImage face(area.size(), QImage::Format_RGB32);
+    face.fill(Magenta);
+    {
+        QPainter painter(&face);
+        painter.translate(-area.topLeft());
+        for (QObject *child : children()) {
+            auto *element = qobject_cast<QWidget *>(child);
+            if (element && !element->isHidden())
+                element->render(&painter, element->pos(), QRegion(), QWidget::DrawChildren);
+        }
+    }
+    QRegion shape(QBitmap::fromImage(face.createMaskFromColor(Magenta.rgb(), Qt::MaskInColor)));
+    shape.translate(area.topLeft());
+    if (shape != m_shape) {
+        m_shape = shape;
+        setMask(shape);
+        x11::flush();
+    }
+}

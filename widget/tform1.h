@@ -1,0 +1,152 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPoint>
+#include <QRegion>
+#include <QString>
+#include <QWidget>
+
+#include "readout/timetext.h"
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+class TImage;
+class TLabel;
+
+enum class FaceView { Calendar, About };
+
+// The one widget window: the skinned face, its two timers, the context
+// menu, the tray icon with its menu, and the settings it keeps.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString Caption = QStringLiteral("Тимрук ВШ \"Гомирь\" Кверцин");
+    static inline const QString ContactAddress = QStringLiteral("zorelik@example.org");
+    static constexpr QPoint DesignPosition{524, 428};
+    static constexpr QSize DesignSize{115, 117};
+    static constexpr int DesignOpacity = 175;
+
+    // settingsPath: the file LoadSettings reads and SaveSettings writes.
+    explicit TForm1(const QString &settingsPath, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Face elements, bottom of the stacking order first.
+    TImage *Image1 = nullptr;
+    TLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr,
+           *Label5 = nullptr;
+    TImage *Image2 = nullptr, *Image4 = nullptr;
+    TLabel *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr, *Label9 = nullptr;
+    TImage *Image3 = nullptr, *Image5 = nullptr, *Image6 = nullptr;
+    int Label1Tag = 0;
+
+    QTimer *Timer1 = nullptr;
+    QTimer *Timer2 = nullptr;
+
+    // Context menu.
+    QMenu *PopupMenu = nullptr;
+    QMenu *ransparency1 = nullptr;
+    QAction *N9 = nullptr, *N10 = nullptr, *N1 = nullptr, *N8 = nullptr, *N14 = nullptr;
+    // Tray icon and its menu.
+    QSystemTrayIcon *TrayIcon = nullptr;
+    QMenu *PopupM = nullptr;
+    QAction *N2 = nullptr, *N3 = nullptr, *N7 = nullptr, *N4 = nullptr;
+
+    // Window behaviour.
+    bool ScreenSnap = false;
+    void SetStayOnTop(bool on);
+    bool stayOnTop() const { return m_stayOnTop; }
+    void SetOpacity(int value);
+    int opacity() const { return m_opacity; }
+    void Show();
+    void Hide();
+
+    // Face views.
+    void ShowAboutView();
+    void ShowCalendarView();
+    FaceView view() const;
+
+    // Readout.
+    void RefreshDate();
+    void Timer1Timer();
+    void Timer2Timer();
+
+    // Settings.
+    const QString &settingsPath() const { return m_settingsPath; }
+    void LoadSettings();
+    void SaveSettings();
+
+    // Face click handlers.
+    void Image2Click();
+    void Image3Click();
+    void Image4Click();
+    void Image5Click();
+    void Image6Click();
+    void Label1Click();
+    void Label5Click();
+    void Label6Click();
+    void Label7Click();
+    void Label8Click();
+
+    // Menu handlers.
+    void N9Click();
+    void N10Click();
+    void N8Click();
+    void N14Click();
+    void N2Click();
+    void N3Click();
+    void N7Click();
+    void N4Click();
+    void openPopupMenu(const QPoint &globalPos);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createFace();
+    void createTimers();
+    void createPopupMenu();
+    void createTray();
+    void FormCreate();
+    void FormShow(bool alreadyMapped);
+    void FormPaint();
+    void FormClose();
+    void FormMouseDown(Qt::MouseButton button, QPoint globalPos);
+    void FormMouseMove();
+    void dragTo(QPoint globalPos);
+    void endDrag();
+    bool handleFaceMouse(QWidget *element, QMouseEvent *event);
+    void elementClicked(QWidget *element);
+    bool startsMove(const QWidget *element) const;
+    void armTimer2();
+    void scheduleMaskUpdate();
+    void updateMask();
+    void WMTrayIcon(int reason);
+
+    QString m_settingsPath;
+    TimeSettings m_timeSettings;
+    bool m_stayOnTop = true;
+    int m_opacity = DesignOpacity;
+    bool m_maskPending = false;
+    QRegion m_shape;
+    bool m_closing = false;
+
+    // Drag in progress.
+    bool m_dragging = false;
+    bool m_dragMoved = false;
+    QPoint m_pressGlobal;
+    QPoint m_pressWindowPos;
+    QRect m_dragWorkArea;
+    QWidget *m_pressedElement = nullptr;
+};
+
+extern TForm1 *Form1;

@@ -1,0 +1,226 @@
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
+
+#include "widget/faceelements.h"
+#include "widget/snap.h"
+#include "widget/tform1.h"
+#include "widget/workarea.h"
+#include "widget/x11.h"
+
+void TForm1::SetStayOnTop(bool on) {
+    if (on == m_stayOnTop)
+        return;
+    m_stayOnTop = on;
+    // Changing the flags on the existing native window keeps its id and
+    // mapping; QWidget::setWindowFlags would re-create the window.
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, on);
+    overrideWindowFlags(flags);
+    if (QWindow *window = windowHandle())
+        window->setFlags(flags);
+    x11::flush();
+}
+
+void TForm1::SetOpacity(int value) {
+    value = std::clamp(value, 0, 255);
+    if (value == m_opacity)
+        return;
+    m_opacity = value;
+    setWindowOpacity(value / 255.0);
+    x11::flush();
+}
+
+void TForm1::Show() {
+    show();
+    raise();
+    activateWindow();
+    x11::flush();
+}
+
+void TForm1::Hide() {
+    hide();
+    x11::flush();
+}
+
+void TForm1::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    FormShow(event->spontaneous());
+}
+
+void TForm1::FormShow(bool alreadyMapped) {
+    x11::setSkipTaskbar(this, alreadyMapped);
+}
+
+bool TForm1::startsMove(const QWidget *element) const {
+    return element == Image1 || element == Label1 || element == Label2 || element == Label3 ||
+           element == Label4 || element == Label5;
+}
+
+// The window itself moves on a drag, so that every proposed position can
+// go through the snapping rules before it takes effect.
+void TForm1::FormMouseDown(Qt::MouseButton button, QPoint globalPos) {
+    if (button != Qt::LeftButton && button != Qt::MiddleButton)
+        return; // the right button is for the context menu
+    m_dragging = true;
+    m_dragMoved = false;
+    m_pressGlobal = globalPos;
+    m_pressWindowPos = pos();
+    m_dragWorkArea = QRect();
+    if (ScreenSnap) {
+        QList<QRect> monitors;
+        for (const QScreen *screen : QGuiApplication::screens())
+            monitors.append(screen->geometry());
+        const int index = monitorForWindow(monitors, frameGeometry());
+        if (index >= 0) {
+            const QScreen *screen = QGuiApplication::screens().at(index);
+            if (x11::available()) {
+                m_dragWorkArea =
+                    x11::monitorWorkAreas({monitors.at(index)}, screen->virtualSize()).value(0);
+            } else {
+                m_dragWorkArea = screen->availableGeometry();
+            }
+        }
+    }
+}
+
+void TForm1::dragTo(QPoint globalPos) {
+    if (!m_dragging)
+        return;
+    const QPoint delta = globalPos - m_pressGlobal;
+    if (delta.manhattanLength() >= QApplication::startDragDistance())
+        m_dragMoved = true;
+    QPoint target = m_pressWindowPos + delta;
+    if (ScreenSnap && m_dragWorkArea.isValid())
+        target = SnapWindowPosition(target, size(), m_dragWorkArea);
+    if (target != pos())
+        move(target);
+}
+
+void TForm1::endDrag() {
+    m_dragging = false;
+}
+
+void TForm1::FormMouseMove() {
+    RefreshDate();
+}
+
+void TForm1::mousePressEvent(QMouseEvent *event) {
+    FormMouseDown(event->button(), event->globalPosition().toPoint());
+}
+
+void TForm1::mouseMoveEvent(QMouseEvent *event) {
+    if (m_dragging)
+        dragTo(event->globalPosition().toPoint());
+    else
+        FormMouseMove();
+}
+
+void TForm1::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() == Qt::RightButton)
+        openPopupMenu(event->globalPosition().toPoint());
+    else
+        endDrag();
+}
+
+// Every face element reports its mouse traffic here: presses on the skin,
+// the date labels and the heading move the window; a left press and
+// release on one element without a drag is a click on it.
+bool TForm1::eventFilter(QObject *watched, QEvent *event) {
+    auto *element = qobject_cast<QWidget *>(watched);
+    if (element && element->parentWidget() == this) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            handleFaceMouse(element, static_cast<QMouseEvent *>(event));
+            break;
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::Show:
+        case QEvent::Hide:
+            scheduleMaskUpdate();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TForm1::handleFaceMouse(QWidget *element, QMouseEvent *event) {
+    const QPoint global = event->globalPosition().toPoint();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        m_pressedElement = event->button() == Qt::LeftButton ? element : nullptr;
+        if (startsMove(element))
+            FormMouseDown(event->button(), global);
+        return true;
+    case QEvent::MouseMove:
+        if (m_dragging)
+            dragTo(global);
+        else if (element == Image1 && event->buttons() == Qt::NoButton)
+            RefreshDate();
+        return true;
+    case QEvent::MouseButtonRelease: {
+        if (event->button() == Qt::RightButton) {
+            openPopupMenu(global);
+            return true;
+        }
+        const bool click = event->button() == Qt::LeftButton && m_pressedElement == element &&
+                           element->rect().contains(event->position().toPoint()) && !m_dragMoved;
+        m_pressedElement = nullptr;
+        endDrag();
+        m_dragMoved = false;
+        if (click)
+            elementClicked(element);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void TForm1::elementClicked(QWidget *element) {
+    if (element == Image2)
+        Image2Click();
+    else if (element == Image3)
+        Image3Click();
+    else if (element == Image4)
+        Image4Click();
+    else if (element == Image5)
+        Image5Click();
+    else if (element == Image6)
+        Image6Click();
+    else if (element == Label1)
+        Label1Click();
+    else if (element == Label5)
+        Label5Click();
+    else if (element == Label6)
+        Label6Click();
+    else if (element == Label7 || element == Label9)
+        Label7Click();
+    else if (element == Label8)
+        Label8Click();
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent *event) {
+    // Right clicks open the menu on release (see the mouse handlers).
+    if (event->reason() != QContextMenuEvent::Mouse)
+        openPopupMenu(mapToGlobal(QPoint(0, 0)));
+    event->accept();
+}
+
+void TForm1::keyPressEvent(QKeyEvent *event) {
+    const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (shiftF10 || event->key() == Qt::Key_Menu) {
+        openPopupMenu(mapToGlobal(QPoint(0, 0)));
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
