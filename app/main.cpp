@@ -5,6 +5,12 @@
 #include "widget/tform1.h"
 
 int main(int argc, char *argv[]) {
+    // In a Wayland session the widget could neither place itself nor stay on
+    // top; XWayland lets it, unless the user chose a platform.
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && qEnvironmentVariableIsSet("DISPLAY") &&
+        !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
     // One design pixel is one screen pixel.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
 
