@@ -11,6 +11,11 @@ int main(int argc, char *argv[]) {
         !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
 
+    // Shared-memory images make Qt wait for a completion event after each
+    // repaint, which wakes both of its threads every second.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+
     // One design pixel is one screen pixel.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
 

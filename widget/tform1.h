@@ -127,7 +127,7 @@ private:
     bool handleFaceMouse(QWidget *element, QMouseEvent *event);
     void elementClicked(QWidget *element);
     bool startsMove(const QWidget *element) const;
-    void armTimer2();
+    void armSecondTimer(QTimer *timer);
     void scheduleMaskUpdate();
     void updateMask();
     void WMTrayIcon(int reason);
