@@ -322,8 +322,8 @@ class XSession:
         if self.with_tray:
             self._start(TRAYER_ARGS, "trayer")
             # The panel exists and the window manager has taken its strut.
-            wait_until(lambda: self.tray_panel() and self.workarea().height < self.size[1],
-                       what="the trayer panel")
+            wait_until(lambda: self.tray_panel() and (self.workarea() or Geometry(0, 0, 0, 1e9))
+                       .height < self.size[1], what="the trayer panel")
         if self.with_compositor:
             picom = self._start(["picom", "--backend", "xrender", "--config", "/dev/null"], "picom")
             wait_until(lambda: self.windows_of_pid(picom.pid), what="picom")
@@ -507,7 +507,8 @@ class XSession:
         return m.group(1)
 
     def parent(self, win):
-        m = re.search(r"Parent window id: (0x[0-9a-f]+)", self.run("xwininfo", "-children", "-id", win))
+        out = self.run("xwininfo", "-children", "-id", win)
+        m = re.search(r"Parent window id: (0x[0-9a-f]+)", out)
         return int(m.group(1), 16)
 
     def frame(self, win):
@@ -539,12 +540,19 @@ class XSession:
         values = self.prop_cardinals(win, atom)
         return values[0] if values else None
 
-    def prop_text(self, win, atom, encoding="utf-8"):
-        """A text property decoded from its raw bytes, or None when unset."""
+    def prop_text(self, win, atom):
+        """A text property decoded from its raw bytes, or None when unset.
+
+        Qt writes UTF-8 even where the type says STRING (Latin-1).
+        """
         value = self._prop(win, atom, "8x")
         if value is None:
             return None
-        return bytes(int(v, 16) for v in value.split(",") if v.strip()).decode(encoding)
+        raw = bytes(int(v, 16) for v in value.split(",") if v.strip())
+        try:
+            return raw.decode("utf-8")
+        except UnicodeDecodeError:
+            return raw.decode("latin-1")
 
     def net_wm_state(self, win):
         return self.prop_atoms(win, "_NET_WM_STATE") or []
@@ -555,18 +563,19 @@ class XSession:
 
     def window_name(self, win):
         name = self.prop_text(win, "_NET_WM_NAME")
-        return name if name is not None else self.prop_text(win, "WM_NAME", "latin-1")
+        return name if name is not None else self.prop_text(win, "WM_NAME")
 
     def wm_class(self, win):
-        value = self.prop_text(win, "WM_CLASS", "latin-1")
+        value = self.prop_text(win, "WM_CLASS")
         return tuple(value.split("\0")[:2]) if value else ()
 
     def pid_of(self, win):
         return self.prop_cardinal(win, "_NET_WM_PID")
 
     def workarea(self):
+        """The first desktop's work area, or None before the window manager sets it."""
         values = self.prop_cardinals(self.root(), "_NET_WORKAREA")
-        return Geometry(*values[:4])
+        return Geometry(*values[:4]) if values else None
 
     def tray_panel(self):
         """trayer's panel window, or None."""
@@ -612,7 +621,8 @@ class XSession:
         X reports the top-level child of the root: the window manager's frame
         for managed windows, so compare with frame(win) as well as win.
         """
-        info = self._shell_vars(self.run("xdotool", "mousemove", x, y, "getmouselocation", "--shell"))
+        out = self.run("xdotool", "mousemove", x, y, "getmouselocation", "--shell")
+        info = self._shell_vars(out)
         return int(info["WINDOW"])
 
     @staticmethod
