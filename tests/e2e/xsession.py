@@ -18,6 +18,7 @@ caches what it has read, so an in-process client could neither follow a new
 session nor be trusted to see a change.
 """
 
+import atexit
 import contextlib
 import ctypes
 import json
@@ -281,6 +282,48 @@ class Image:
         return tuple(self.data[i:i + 3])
 
 
+# Remembers process groups until told "done"; if the test process dies first
+# (its end of the pipe closes), kills them all, grandchildren included.
+_WATCHDOG = """
+groups=
+while read -r line; do
+    [ "$line" = done ] && exit 0
+    groups="$groups $line"
+done
+for group in $groups; do kill -9 "-$group" 2>/dev/null; done
+[ -n "$1" ] && rm -rf "$1"
+"""
+
+
+class _Watchdog:
+    def __init__(self, remove_dir):
+        self.popen = subprocess.Popen(["/bin/sh", "-c", _WATCHDOG, "watchdog", remove_dir],
+                                      stdin=subprocess.PIPE,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                      start_new_session=True)
+
+    def watch(self, pgid):
+        self.popen.stdin.write(f"{pgid}\n".encode())
+        self.popen.stdin.flush()
+
+    def release(self):
+        with contextlib.suppress(OSError):
+            self.popen.stdin.write(b"done\n")
+            self.popen.stdin.close()
+        self.popen.wait(10)
+
+
+_live_sessions = set()
+
+
+@atexit.register
+def _stop_leftover_sessions():
+    # A session never exited (a crashed test runner) must not leave its
+    # grandchildren, such as the accessibility bus, running.
+    for session in list(_live_sessions):
+        session.stop()
+
+
 class XSession:
     """Xvfb + openbox + trayer (+ picom) + session bus + AT-SPI bus."""
 
@@ -295,6 +338,7 @@ class XSession:
         self.dbus_address = None
         self.tmp = None
         self._launches = 0
+        self._watchdog = None
 
     # ---- lifecycle -------------------------------------------------------
 
@@ -311,7 +355,9 @@ class XSession:
         return False
 
     def start(self):
+        _live_sessions.add(self)
         self.tmp = Path(tempfile.mkdtemp(prefix="zorelik-e2e-"))
+        self._watchdog = _Watchdog("" if os.environ.get("ZORELIK_E2E_KEEP") else str(self.tmp))
         self.home = self.tmp / "home"
         self.runtime_dir = self.tmp / "runtime"
         self.home.mkdir()
@@ -330,11 +376,15 @@ class XSession:
         self._start_buses()
 
     def stop(self, failed=False):
+        _live_sessions.discard(self)
         for proc in reversed(self.programs + self.procs):
             proc.stop()
         if failed and self.tmp is not None:
             self.dump_logs(sys.stderr)
         self.programs, self.procs = [], []
+        if self._watchdog is not None:
+            self._watchdog.release()
+            self._watchdog = None
         if self.tmp is not None and not os.environ.get("ZORELIK_E2E_KEEP"):
             shutil.rmtree(self.tmp, ignore_errors=True)
 
@@ -348,10 +398,9 @@ class XSession:
         read_fd, write_fd = os.pipe()
         try:
             w, h = self.size
-            xvfb = Proc("xvfb", ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                                 f"{w}x{h}x24", "-nolisten", "tcp", "-noreset"],
-                        self._base_env(), self.tmp, pass_fds=(write_fd,))
-            self.procs.append(xvfb)
+            xvfb = self._start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+                                f"{w}x{h}x24", "-nolisten", "tcp", "-noreset"],
+                               "xvfb", pass_fds=(write_fd,))
             os.close(write_fd)
             write_fd = None
             number = b""
@@ -415,6 +464,7 @@ class XSession:
     def _start(self, argv, name, pass_fds=(), env=None):
         proc = Proc(name, argv, env or self._base_env(), self.tmp, pass_fds=pass_fds)
         self.procs.append(proc)
+        self._watchdog.watch(proc.pid)
         return proc
 
     def start_helper(self, argv, name=None, env=None):
@@ -456,6 +506,7 @@ class XSession:
         name = f"zorelik-{len(self.programs) + 1}"
         program = Program(self, install, name, [install.exe, *args], program_env)
         self.programs.append(program)
+        self._watchdog.watch(program.pid)
         return program
 
     # ---- running X tools ---------------------------------------------------
