@@ -23,6 +23,7 @@ import contextlib
 import ctypes
 import json
 import os
+import random
 import re
 import select
 import shutil
@@ -117,6 +118,19 @@ class Accessible:
     @property
     def visible(self):
         return "visible" in self.states
+
+
+def _read_line(fd, timeout):
+    """One line from a pipe, stripped; what came so far on EOF or timeout."""
+    data = b""
+    deadline = time.monotonic() + timeout
+    while not data.endswith(b"\n"):
+        ready, _, _ = select.select([fd], [], [], max(0.0, deadline - time.monotonic()))
+        chunk = os.read(fd, 256) if ready else b""
+        if not chunk:
+            break
+        data += chunk
+    return data.decode(errors="replace").strip()
 
 
 def _die_with_parent():
@@ -366,10 +380,7 @@ class XSession:
         self._start(["openbox", "--sm-disable"], "openbox")
         wait_until(lambda: self._ok(["wmctrl", "-m"]), what="openbox")
         if self.with_tray:
-            self._start(TRAYER_ARGS, "trayer")
-            # The panel exists and the window manager has taken its strut.
-            wait_until(lambda: self.tray_panel() and (self.workarea() or Geometry(0, 0, 0, 1e9))
-                       .height < self.size[1], what="the trayer panel")
+            self._start_tray()
         if self.with_compositor:
             picom = self._start(["picom", "--backend", "xrender", "--config", "/dev/null"], "picom")
             wait_until(lambda: self.windows_of_pid(picom.pid), what="picom")
@@ -394,29 +405,58 @@ class XSession:
             if text.strip():
                 stream.write(f"--- {proc.name} log (tail) ---\n{text[-4000:]}\n")
 
-    def _start_xvfb(self):
-        read_fd, write_fd = os.pipe()
-        try:
-            w, h = self.size
-            xvfb = self._start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                                f"{w}x{h}x24", "-nolisten", "tcp", "-noreset"],
-                               "xvfb", pass_fds=(write_fd,))
-            os.close(write_fd)
-            write_fd = None
-            number = b""
-            deadline = time.monotonic() + DEFAULT_TIMEOUT
-            while not number.endswith(b"\n"):
-                ready, _, _ = select.select([read_fd], [], [], max(0, deadline - time.monotonic()))
-                chunk = os.read(read_fd, 16) if ready else b""
-                if not chunk:
-                    raise WaitTimeout(f"Xvfb gave no display number:\n{xvfb.log()}")
-                number += chunk
-        finally:
-            os.close(read_fd)
-            if write_fd is not None:
+    def _start_xvfb(self, attempts=10):
+        """Xvfb on a free display number.
+
+        The number is picked at random well above the ones people type by hand
+        (:0, :1, :99), so that a desktop or a hand-started Xvfb cannot take
+        our display while we start; losing a race just means another try.
+        """
+        w, h = self.size
+        for _ in range(attempts):
+            number = random.randrange(200, 2000)
+            taken = (f"/tmp/.X11-unix/X{number}", f"/tmp/.X{number}-lock")
+            if any(Path(p).exists() for p in taken):
+                continue
+            read_fd, write_fd = os.pipe()
+            try:
+                xvfb = self._start(["Xvfb", f":{number}", "-displayfd", str(write_fd),
+                                    "-screen", "0", f"{w}x{h}x24", "-nolisten", "tcp",
+                                    "-noreset"], "xvfb", pass_fds=(write_fd,))
                 os.close(write_fd)
-        self.display = ":" + number.decode().strip()
-        wait_until(lambda: self._ok(["xdpyinfo"]), what="Xvfb to answer")
+                write_fd = None
+                # Xvfb writes the number once it accepts connections.
+                answer = _read_line(read_fd, DEFAULT_TIMEOUT)
+            finally:
+                os.close(read_fd)
+                if write_fd is not None:
+                    os.close(write_fd)
+            if answer == str(number):
+                self.display = f":{number}"
+                wait_until(lambda: self._ok(["xdpyinfo"]), what="Xvfb to answer")
+                return
+            xvfb.stop()
+            self.procs.remove(xvfb)
+        raise WaitTimeout(f"no free display in {attempts} tries")
+
+    def _start_tray(self, attempts=3):
+        def ready():
+            # The panel exists and the window manager has taken its strut.
+            area = self.workarea()
+            return self.tray_panel() and area is not None and area.height < self.size[1]
+
+        for attempt in range(attempts):
+            trayer = self._start(TRAYER_ARGS, "trayer")
+            try:
+                wait_until(ready, timeout=10, what="the trayer panel and its strut")
+                return
+            except WaitTimeout:
+                # Seen once under load: a panel the window manager never took
+                # in. A new panel is managed like any other window.
+                if attempt == attempts - 1:
+                    raise
+                trayer.stop()
+                self.procs.remove(trayer)
 
     def _start_buses(self):
         read_fd, write_fd = os.pipe()
@@ -425,9 +465,7 @@ class XSession:
                          f"--print-address={write_fd}"], "dbus", pass_fds=(write_fd,))
             os.close(write_fd)
             write_fd = None
-            with os.fdopen(read_fd, "rb", closefd=False) as pipe:
-                ready, _, _ = select.select([read_fd], [], [], DEFAULT_TIMEOUT)
-                address = pipe.readline().decode().strip() if ready else ""
+            address = _read_line(read_fd, DEFAULT_TIMEOUT)
         finally:
             os.close(read_fd)
             if write_fd is not None:
