@@ -1,0 +1,336 @@
+#include "settings/profilefile.h"
+
+#include "fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using settings::ProfileFile;
+using settings::WriteError;
+
+class TestProfileFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void writeCreatesFreshFile();
+    void readsValues_data();
+    void readsValues();
+    void readsDefaultWhenUnusable_data();
+    void readsDefaultWhenUnusable();
+    void failedWriteLeavesPathAlone_data();
+    void failedWriteLeavesPathAlone();
+    void writesThroughSymlink_data();
+    void writesThroughSymlink();
+    void keepsPermissions_data();
+    void keepsPermissions();
+    void writesInPlaceInReadOnlyFolder();
+    void rereadsFileForEveryCall();
+
+private:
+    QString makePath(const QString &kind);
+
+    std::optional<QTemporaryDir> m_temp;
+    QString m_dir; // with a Cyrillic name, to check the error text's encoding
+};
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+ino_t inodeOf(const QString &path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+mode_t modeOf(const QString &path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+void setMode(const QString &path, mode_t mode) {
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+void symlink(const QByteArray &target, const QString &link) {
+    QCOMPARE(::symlink(target.constData(), QFile::encodeName(link).constData()), 0);
+}
+
+// What lies at a path, down to the inode, so that any replacement or rewrite shows.
+QString describe(const QString &path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return u"nothing"_s;
+    QString text = u"type %1 mode %2 inode %3 size %4 mtime %5.%6"_s.arg(info.st_mode & S_IFMT)
+                       .arg(info.st_mode & 07777, 0, 8)
+                       .arg(info.st_ino)
+                       .arg(info.st_size)
+                       .arg(info.st_mtim.tv_sec)
+                       .arg(info.st_mtim.tv_nsec);
+    if (S_ISLNK(info.st_mode))
+        text += " -> " + QFileInfo(path).symLinkTarget();
+    return text;
+}
+
+// Permission tests mean nothing to a process that may override permissions (root).
+bool permissionIgnored(const QString &path, int access) {
+    return ::access(QFile::encodeName(path).constData(), access) == 0;
+}
+
+const QByteArray userLines = win1251(u"; written by hand\n"
+                                     u"[Розміщення вікна]\n"
+                                     u"Top=1\n");
+
+} // namespace
+
+void TestProfileFile::init() {
+    m_temp.emplace();
+    QVERIFY(m_temp->isValid());
+    m_dir = m_temp->filePath(u"Зорелік"_s);
+    QVERIFY(QDir().mkdir(m_dir));
+}
+
+void TestProfileFile::cleanup() {
+    // Give back permissions taken away so that the folder can be removed.
+    for (const QString &path : {m_dir, m_dir + u"/зорелік.ini"_s})
+        ::chmod(QFile::encodeName(path).constData(), 0700);
+    m_temp.reset();
+}
+
+QString TestProfileFile::makePath(const QString &kind) {
+    const QString path = m_dir + u"/зорелік.ini"_s;
+    if (kind == u"missing file") {
+    } else if (kind == u"missing folder") {
+        return m_dir + u"/нема/зорелік.ini"_s;
+    } else if (kind == u"folder") {
+        QDir().mkdir(path);
+    } else if (kind == u"symlink loop") {
+        symlink("loop.ini", m_dir + u"/loop.ini"_s);
+        symlink("loop.ini", path);
+    } else if (kind == u"dangling symlink") {
+        symlink("gone/target.ini", path);
+    } else if (kind == u"FIFO") {
+        ::mkfifo(QFile::encodeName(path).constData(), 0600);
+    } else if (kind == u"empty file") {
+        writeFile(path, {});
+    } else if (kind == u"unreadable file") {
+        writeFile(path, userLines);
+        setMode(path, 0200);
+        if (permissionIgnored(path, R_OK))
+            return {};
+    } else if (kind == u"read-only file") {
+        writeFile(path, userLines);
+        setMode(path, 0444);
+        if (permissionIgnored(path, W_OK))
+            return {};
+    } else if (kind == u"read-only folder, missing file") {
+        setMode(m_dir, 0555);
+        if (permissionIgnored(m_dir, W_OK))
+            return {};
+    } else {
+        qFatal("unknown kind");
+    }
+    return path;
+}
+
+void TestProfileFile::writeCreatesFreshFile() {
+    const QString path = m_dir + u"/зорелік.ini"_s;
+    ProfileFile file(path);
+    QCOMPARE(file.path(), path);
+    file.writeInteger(placementSection, u"Top"_s, 428);
+    file.writeInteger(placementSection, u"Left"_s, 524);
+    file.writeInteger(placementSection, u"Width"_s, 115);
+    file.writeInteger(placementSection, u"Height"_s, 117);
+    file.writeBool(onTopSection, u"OnTop"_s, true);
+    file.writeBool(snapSection, u"Snap"_s, false);
+    QCOMPARE(readFile(path), designStateFile());
+    const mode_t umask = ::umask(0);
+    ::umask(umask);
+    QCOMPARE(modeOf(path), 0666 & ~umask);
+}
+
+void TestProfileFile::readsValues_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("integer");
+    QTest::addColumn<bool>("boolean");
+
+    QTest::newRow("decimal") << u"1"_s << 1 << true;
+    QTest::newRow("zero") << u"0"_s << 0 << false;
+    QTest::newRow("five") << u"5"_s << 5 << true;
+    QTest::newRow("negative") << u"-2000"_s << -2000 << true;
+    QTest::newRow("hex") << u"$20"_s << 32 << true;
+    QTest::newRow("all ones") << u"$FFFFFFFF"_s << -1 << true;
+    QTest::newRow("smallest") << u"-2147483648"_s << -2147483647 - 1 << true;
+    QTest::newRow("letters give the default") << u"abc"_s << 77 << false;
+    QTest::newRow("out of range gives the default") << u"2147483648"_s << 77 << false;
+}
+
+void TestProfileFile::readsValues() {
+    QFETCH(QString, text);
+    QFETCH(int, integer);
+    QFETCH(bool, boolean);
+
+    const QString path = m_dir + u"/зорелік.ini"_s;
+    writeFile(path, win1251(u"[розміщення ВІКНА]\nTop="_s + text + u"\n"_s));
+    const ProfileFile file(path);
+    QCOMPARE(file.readInteger(placementSection, u"top"_s, 77), integer);
+    QCOMPARE(file.readBool(placementSection, u"top"_s, false), boolean);
+    QCOMPARE(file.readInteger(placementSection, u"Left"_s, 524), 524);
+    QCOMPARE(file.readBool(placementSection, u"Left"_s, true), true);
+}
+
+void TestProfileFile::readsDefaultWhenUnusable_data() {
+    QTest::addColumn<QString>("kind");
+
+    for (const char *kind : {"missing file", "missing folder", "folder", "symlink loop",
+                             "dangling symlink", "FIFO", "empty file", "unreadable file"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+void TestProfileFile::readsDefaultWhenUnusable() {
+    QFETCH(QString, kind);
+
+    const QString path = makePath(kind);
+    if (path.isEmpty())
+        QSKIP("permissions do not apply to this process");
+    const ProfileFile file(path);
+    QCOMPARE(file.readInteger(placementSection, u"Top"_s, 428), 428);
+    QCOMPARE(file.readBool(placementSection, u"Top"_s, false), false);
+    QCOMPARE(file.readBool(placementSection, u"Top"_s, true), true);
+}
+
+void TestProfileFile::failedWriteLeavesPathAlone_data() {
+    QTest::addColumn<QString>("kind");
+
+    for (const char *kind : {"missing folder", "folder", "symlink loop", "FIFO", "unreadable file",
+                             "read-only file", "read-only folder, missing file"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+void TestProfileFile::failedWriteLeavesPathAlone() {
+    QFETCH(QString, kind);
+
+    const QString path = makePath(kind);
+    if (path.isEmpty())
+        QSKIP("permissions do not apply to this process");
+    const QString before = describe(path);
+    const QStringList folderBefore = QDir(m_dir).entryList(QDir::AllEntries | QDir::System);
+
+    ProfileFile file(path);
+    QString message;
+    try {
+        file.writeInteger(placementSection, u"Top"_s, 428);
+    } catch (const WriteError &error) {
+        message = QString::fromUtf8(error.what());
+    }
+    QCOMPARE(message, u"Unable to write to "_s + path);
+    QCOMPARE(describe(path), before);
+    QCOMPARE(QDir(m_dir).entryList(QDir::AllEntries | QDir::System), folderBefore);
+}
+
+void TestProfileFile::writesThroughSymlink_data() {
+    QTest::addColumn<QByteArray>("linkText");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("targetExists");
+
+    QTest::newRow("relative") << QByteArray("real/target.ini") << u"real/target.ini"_s << true;
+    QTest::newRow("absolute") << QByteArray() << u"real/target.ini"_s << true;
+    QTest::newRow("chain") << QByteArray("middle.ini") << u"real/target.ini"_s << true;
+    QTest::newRow("dangling") << QByteArray("real/target.ini") << u"real/target.ini"_s << false;
+}
+
+void TestProfileFile::writesThroughSymlink() {
+    QFETCH(QByteArray, linkText);
+    QFETCH(QString, target);
+    QFETCH(bool, targetExists);
+
+    const QDir dir(m_dir);
+    const QString targetPath = dir.filePath(target);
+    QVERIFY(dir.mkpath(QFileInfo(targetPath).path()));
+    if (targetExists)
+        writeFile(targetPath, userLines);
+    if (linkText.isEmpty())
+        linkText = QFile::encodeName(targetPath);
+    if (linkText == "middle.ini")
+        symlink(QFile::encodeName(targetPath), dir.filePath(u"middle.ini"_s));
+    const QString link = dir.filePath(u"зорелік.ini"_s);
+    symlink(linkText, link);
+
+    ProfileFile file(link);
+    file.writeInteger(placementSection, u"Left"_s, -2000);
+
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), dir.filePath(QFile::decodeName(linkText)));
+    const QByteArray expected = targetExists ? userLines + win1251(u"Left=-2000\r\n")
+                                             : win1251(u"[Розміщення вікна]\r\nLeft=-2000\r\n");
+    QCOMPARE(readFile(targetPath), expected);
+    QCOMPARE(file.readInteger(placementSection, u"Left"_s, 0), -2000);
+}
+
+void TestProfileFile::keepsPermissions_data() {
+    QTest::addColumn<int>("mode");
+
+    for (const int mode : {0600, 0640, 0644, 0660, 0604})
+        QTest::addRow("%o", mode) << mode;
+}
+
+void TestProfileFile::keepsPermissions() {
+    QFETCH(int, mode);
+
+    const QString path = m_dir + u"/зорелік.ini"_s;
+    writeFile(path, userLines);
+    setMode(path, mode_t(mode));
+
+    ProfileFile(path).writeInteger(placementSection, u"Top"_s, 2);
+    QCOMPARE(readFile(path), win1251(u"; written by hand\n[Розміщення вікна]\nTop=2\n"));
+    QCOMPARE(modeOf(path), mode_t(mode));
+}
+
+void TestProfileFile::writesInPlaceInReadOnlyFolder() {
+    const QString path = m_dir + u"/зорелік.ini"_s;
+    writeFile(path, userLines);
+    setMode(m_dir, 0555);
+    if (permissionIgnored(m_dir, W_OK))
+        QSKIP("permissions do not apply to this process");
+
+    const ino_t inode = inodeOf(path);
+    ProfileFile(path).writeInteger(placementSection, u"Top"_s, 300);
+    QCOMPARE(readFile(path), win1251(u"; written by hand\n[Розміщення вікна]\nTop=300\n"));
+    QCOMPARE(inodeOf(path), inode);
+    QCOMPARE(QDir(m_dir).entryList(QDir::Files), QStringList{u"зорелік.ini"_s});
+}
+
+void TestProfileFile::rereadsFileForEveryCall() {
+    const QString path = m_dir + u"/зорелік.ini"_s;
+    ProfileFile file(path);
+    file.writeInteger(placementSection, u"Top"_s, 1);
+    QCOMPARE(file.readInteger(placementSection, u"Top"_s, 0), 1);
+
+    writeFile(path, win1251(u"[Розміщення вікна]\r\nTop=7\r\n; added meanwhile\r\n"));
+    QCOMPARE(file.readInteger(placementSection, u"Top"_s, 0), 7);
+
+    file.writeInteger(placementSection, u"Left"_s, 2);
+    QCOMPARE(readFile(path),
+             win1251(u"[Розміщення вікна]\r\nTop=7\r\n; added meanwhile\r\nLeft=2\r\n"));
+}
+
+QTEST_GUILESS_MAIN(TestProfileFile)
+#include "tst_profilefile.moc"
