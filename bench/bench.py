@@ -1,0 +1,633 @@
+"""Idle cost of the widget beside xclock, conky and a bare Qt 6 window.
+
+Run through bench/run, which builds what is needed and passes the paths.
+Everything runs on one private X desktop (tests/e2e/xsession.py): Xvfb
+1280x800, openbox, trayer, a session bus and the AT-SPI bus.
+
+Figures, per program:
+  idle       CPU ms per minute (utime+stime of all threads, /proc/PID/stat),
+             voluntary and involuntary context switches per second (summed
+             over /proc/PID/task/*/status), peak RSS (VmHWM); also the X
+             server's CPU while the program runs; median over --runs rounds.
+  start      launch -> MapNotify of its top-level window on the root, from an
+             event listener started before the launch; median of --launches.
+  ticks      (the widget only, a run of its own, accessibility on) how long
+             after the wall-clock second its time label's accessible name
+             changed, from an AT-SPI listener; the listener's own delay is
+             measured with the same path on bench-floor --probe.
+"""
+
+import argparse
+import datetime as dt
+import json
+import os
+import platform
+import re
+import signal
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parent
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+from xsession import XSession, WaitTimeout, wait_until  # noqa: E402
+
+PYTHON = "/usr/bin/python3"  # Debian's: pyatspi and python-xlib
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+TIME_IN_LABEL = re.compile(r"(\d{1,2}):(\d{2}):(\d{2})\s*([AaPp][Mm])?")
+
+TARGETS = ["zorelik", "xclock", "conky", "floor", "naive"]
+REFERENCES = ["xclock", "conky", "floor"]
+LABELS = {
+    "zorelik": "zorelik",
+    "xclock": "xclock -digital -update 1",
+    "conky": "conky (1 s ${time})",
+    "floor": "Qt floor (empty window)",
+    "naive": "naive 1 ms QTimer",
+}
+
+
+# ---- small helpers ---------------------------------------------------------
+
+def percentile(values, p):
+    """Linear interpolation between closest ranks (numpy's default)."""
+    v = sorted(values)
+    if not v:
+        return None
+    k = (len(v) - 1) * p / 100
+    lo = int(k)
+    hi = min(lo + 1, len(v) - 1)
+    return v[lo] + (v[hi] - v[lo]) * (k - lo)
+
+
+def median(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else None
+
+
+class Tail:
+    """New complete lines of a file that another process appends to."""
+
+    def __init__(self, path):
+        self.path, self.offset, self.partial = Path(path), 0, ""
+
+    def lines(self):
+        try:
+            with open(self.path, encoding="utf-8", errors="replace") as f:
+                f.seek(self.offset)
+                chunk = f.read()
+                self.offset = f.tell()
+        except FileNotFoundError:
+            return []
+        text = self.partial + chunk
+        *done, self.partial = text.split("\n")
+        return done
+
+    def json(self):
+        out = []
+        for line in self.lines():
+            try:
+                out.append(json.loads(line))
+            except json.JSONDecodeError:
+                pass  # a tool's stray output in the same log
+        return out
+
+
+def snapshot(pid):
+    """CPU, context switches and memory of a process and all its threads."""
+    stat = Path(f"/proc/{pid}/stat").read_text()
+    fields = stat[stat.rindex(")") + 2:].split()
+    snap = {"t": time.monotonic(), "ticks": int(fields[11]) + int(fields[12]),
+            "vcs": 0, "ivcs": 0, "run_ns": 0, "threads": 0}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            status = Path(f"/proc/{pid}/task/{tid}/status").read_text()
+            run_ns = int(Path(f"/proc/{pid}/task/{tid}/schedstat").read_text().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            continue  # a thread that ended meanwhile
+        snap["vcs"] += int(re.search(r"^voluntary_ctxt_switches:\s+(\d+)", status, re.M)[1])
+        snap["ivcs"] += int(re.search(r"^nonvoluntary_ctxt_switches:\s+(\d+)", status, re.M)[1])
+        snap["run_ns"] += run_ns
+        snap["threads"] += 1
+    status = Path(f"/proc/{pid}/status").read_text()
+    snap["hwm_kib"] = int(re.search(r"^VmHWM:\s+(\d+)", status, re.M)[1])
+    snap["rss_kib"] = int(re.search(r"^VmRSS:\s+(\d+)", status, re.M)[1])
+    return snap
+
+
+def cpu_busy():
+    """(busy, total) jiffies of the whole machine, from /proc/stat."""
+    v = [int(x) for x in Path("/proc/stat").read_text().split("\n", 1)[0].split()[1:]]
+    idle = v[3] + v[4]  # idle + iowait
+    return sum(v) - idle, sum(v)
+
+
+def busy_pct(a, b):
+    return 100 * (b[0] - a[0]) / max(1, b[1] - a[1])
+
+
+def wait_quiet(max_wait, threshold=25.0):
+    """Wait up to max_wait s for a 2 s stretch with the machine under threshold % busy."""
+    deadline = time.monotonic() + max_wait
+    while True:
+        a = cpu_busy()
+        time.sleep(2)
+        pct = busy_pct(a, cpu_busy())
+        if pct < threshold or time.monotonic() >= deadline:
+            return pct
+
+
+def rates(a, b):
+    seconds = b["t"] - a["t"]
+    return {
+        "seconds": round(seconds, 3),
+        "cpu_ms_per_min": (b["ticks"] - a["ticks"]) * 1000 / CLK_TCK * 60 / seconds,
+        "run_ms_per_min": (b["run_ns"] - a["run_ns"]) / 1e6 * 60 / seconds,
+        "vcs_per_s": (b["vcs"] - a["vcs"]) / seconds,
+        "ivcs_per_s": (b["ivcs"] - a["ivcs"]) / seconds,
+        "peak_rss_mib": b["hwm_kib"] / 1024,
+        "threads": [a["threads"], b["threads"]],
+    }
+
+
+# ---- the programs ------------------------------------------------------------
+
+class Bench:
+    def __init__(self, session, args):
+        self.s = session
+        self.args = args
+        self.install = session.install(binary=args.zorelik)
+        self.xvfb = next(p for p in session.procs if p.name == "xvfb")
+        maps = session.start_helper([PYTHON, HERE / "maplisten.py"], "maplisten")
+        self.maps = Tail(maps.log_path)
+        self.maps_proc = maps
+        wait_until(lambda: any(r.get("ready") for r in self.maps.json()) or
+                   (not maps.running and _die(f"map listener died:\n{maps.log()}")),
+                   what="the map listener")
+
+    def argv(self, target):
+        return {
+            "zorelik": [self.install.exe],
+            "xclock": ["xclock", "-digital", "-update", "1"],
+            "conky": ["conky", "-c", HERE / "conky.conf"],
+            "floor": [self.args.floor],
+            "naive": [self.args.floor, "--naive"],
+            "probe": [self.args.floor, "--probe"],
+        }[target]
+
+    def start(self, target, env=None):
+        """Start a program; returns (proc, launch time in monotonic ns)."""
+        if target == "zorelik" and self.install.ini.exists():
+            self.install.ini.unlink()  # every start is a first start
+        self.maps.json()  # drop older map events
+        t0 = time.monotonic_ns()
+        proc = self.s.start_helper(self.argv(target), target, env=env)
+        return proc, t0
+
+    def wait_mapped(self, target, proc, t0, timeout=20.0):
+        """Monotonic ns at which the program's top-level window mapped."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for r in self.maps.json():
+                # conky sets no _NET_WM_PID; it is the only conky around.
+                mine = r.get("pid") == proc.pid or (
+                    r.get("pid") is None and target == "conky" and
+                    (r.get("class") or [None])[0] == "conky")
+                if mine and r["t"] >= t0:
+                    return r["t"]
+            if not proc.running:
+                raise RuntimeError(f"{target} exited with {proc.returncode}:\n{proc.log()[-2000:]}")
+            time.sleep(0.002)
+        raise WaitTimeout(f"{target}: no window mapped within {timeout:g} s")
+
+    def stop(self, proc):
+        proc.stop()
+        self.s.procs.remove(proc)
+
+    # ---- figures ---------------------------------------------------------
+
+    def idle(self, target):
+        if self.args.wait_quiet:
+            wait_quiet(self.args.wait_quiet)
+        proc, t0 = self.start(target)
+        try:
+            self.wait_mapped(target, proc, t0)
+            time.sleep(self.args.settle)
+            a, xa, ma = snapshot(proc.pid), snapshot(self.xvfb.pid), cpu_busy()
+            time.sleep(self.args.idle)
+            b, xb, mb = snapshot(proc.pid), snapshot(self.xvfb.pid), cpu_busy()
+            if not proc.running:
+                raise RuntimeError(f"{target} ended during the idle run:\n{proc.log()[-2000:]}")
+        finally:
+            self.stop(proc)
+        r = rates(a, b)
+        r["xvfb_ms_per_min"] = rates(xa, xb)["run_ms_per_min"]
+        r["machine_busy_pct"] = busy_pct(ma, mb)
+        return r
+
+    def desktop_idle(self):
+        """The X server alone: what the programs' X server figures sit on."""
+        xa, ma = snapshot(self.xvfb.pid), cpu_busy()
+        time.sleep(self.args.idle)
+        return {"xvfb_ms_per_min": rates(xa, snapshot(self.xvfb.pid))["run_ms_per_min"],
+                "machine_busy_pct": busy_pct(ma, cpu_busy())}
+
+    def launch(self, target):
+        if self.args.wait_quiet:
+            wait_quiet(self.args.wait_quiet)
+        proc, t0 = self.start(target)
+        try:
+            t_map = self.wait_mapped(target, proc, t0)
+        finally:
+            self.stop(proc)
+        time.sleep(0.2)  # let the window manager forget it
+        return (t_map - t0) / 1e6
+
+    def ticks(self, seconds, probe_seconds):
+        """Tick offsets of the widget, then the listener's delay on the probe."""
+        if self.args.wait_quiet:
+            wait_quiet(self.args.wait_quiet)
+        log = self.s.tmp / "ticks.jsonl"
+        listener = self.s.start_helper([PYTHON, HERE / "ticklisten.py", log], "ticklisten")
+        events = Tail(log)
+        try:
+            wait_until(lambda: any(r.get("ready") for r in events.json()) or
+                       (not listener.running and _die(f"tick listener died:\n{listener.log()}")),
+                       what="the AT-SPI listener")
+            a11y = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
+
+            proc, t0 = self.start("zorelik", env=a11y)
+            try:
+                self.wait_mapped("zorelik", proc, t0)
+                time.sleep(self.args.settle)
+                events.json()
+                start_wall = time.clock_gettime_ns(time.CLOCK_REALTIME)
+                a, ma = snapshot(proc.pid), cpu_busy()
+                time.sleep(seconds + 0.5)
+                b, mb = snapshot(proc.pid), cpu_busy()
+                got = [r for r in events.json() if r.get("t", 0) >= start_wall]
+            finally:
+                self.stop(proc)
+            tick = analyse_ticks([r for r in got if r.get("pid") in (proc.pid, None)],
+                                 seconds)
+            tick["cost_with_listener"] = rates(a, b)
+            tick["machine_busy_pct"] = busy_pct(ma, mb)
+
+            probe_proc, t0 = self.start("probe", env=a11y)
+            try:
+                self.wait_mapped("probe", probe_proc, t0)
+                time.sleep(self.args.settle)
+                events.json()
+                time.sleep(probe_seconds + 1.0)
+                got = events.json()
+            finally:
+                self.stop(probe_proc)
+            sent = {}
+            for line in probe_proc.log().splitlines():
+                m = re.match(r"^(\d+) (probe \d+)$", line)
+                if m:
+                    sent[m[2]] = int(m[1])
+            delays = [(r["t"] - sent[r["name"]]) / 1e6 for r in got
+                      if r.get("name") in sent]
+            tick["listener_delay_ms"] = summary(delays)
+            tick["listener_delays_ms"] = delays
+            return tick
+        finally:
+            self.stop(listener)
+
+
+def _die(message):
+    raise RuntimeError(message)
+
+
+def summary(values):
+    if not values:
+        return {"n": 0}
+    return {"n": len(values), "p50": percentile(values, 50), "p99": percentile(values, 99),
+            "max": max(values), "min": min(values)}
+
+
+def analyse_ticks(records, seconds):
+    """Offsets of each label change from its wall-clock second; skips and doubles."""
+    shown = []
+    for r in records:
+        m = TIME_IN_LABEL.search(r.get("name") or "")
+        if not m:
+            continue
+        h, mi, s = int(m[1]), int(m[2]), int(m[3])
+        if m[4]:
+            h = h % 12 + (12 if m[4].lower() == "pm" else 0)
+        t = r["t"] / 1e9
+        local = dt.datetime.fromtimestamp(t)
+        midnight = local.replace(hour=0, minute=0, second=0, microsecond=0).timestamp()
+        arrived = t - midnight
+        label = h * 3600 + mi * 60 + s
+        offset = (arrived - label + 43200) % 86400 - 43200
+        shown.append({"t": r["t"], "label": label, "text": r["name"], "offset_ms": offset * 1000})
+    shown = shown[:seconds]
+    offsets = [x["offset_ms"] for x in shown]
+    skipped = doubled = 0
+    for prev, cur in zip(shown, shown[1:]):
+        step = (cur["label"] - prev["label"]) % 86400
+        if step == 0:
+            doubled += 1
+        elif step > 1:
+            skipped += step - 1
+    return {"ticks": len(shown), "offset_ms": summary(offsets), "skipped": skipped,
+            "doubled": doubled, "early": sum(1 for o in offsets if o < 0),
+            "samples": shown}
+
+
+# ---- the report ----------------------------------------------------------------
+
+def fmt(v, digits=1):
+    if v is None:
+        return "–"
+    return f"{v:.{digits}f}"
+
+
+def ratio(v, ref):
+    if v is None or not ref:
+        return "–"
+    return f"×{v / ref:.2f}"
+
+
+FIGURES = [  # key, heading, unit, digits
+    ("cpu_ms_per_min", "CPU per minute (utime+stime, all threads)", "ms/min", 0),
+    ("run_ms_per_min", "CPU per minute (schedstat run time, ns resolution)", "ms/min", 1),
+    ("vcs_per_s", "Voluntary context switches (all threads)", "/s", 2),
+    ("ivcs_per_s", "Involuntary context switches (all threads)", "/s", 2),
+    ("peak_rss_mib", "Peak RSS (VmHWM)", "MiB", 1),
+    ("start_ms", "Start to first mapped window", "ms", 1),
+    ("xvfb_ms_per_min", "X server CPU while it runs (schedstat)", "ms/min", 1),
+]
+
+
+def targets(med, tick):
+    z = {k: med["zorelik"].get(k) for k in med["zorelik"]}
+    out = []
+
+    def add(name, figure, limit, met):
+        out.append({"target": name, "figure": figure, "limit": limit,
+                    "met": None if met is None else bool(met)})
+
+    v = z.get("vcs_per_s")
+    add("voluntary ctx switches ≤ 2.5/s (all threads)", f"{fmt(v, 2)}/s", "2.5/s",
+        None if v is None else v <= 2.5)
+    cpu, x, n = z.get("cpu_ms_per_min"), med["xclock"].get("cpu_ms_per_min"), \
+        med["naive"].get("cpu_ms_per_min")
+    add("CPU/min ≤ 2 × xclock's", f"{fmt(cpu, 0)} ms/min (xclock {fmt(x, 0)})",
+        f"{fmt(2 * x, 0) if x is not None else '–'} ms/min",
+        None if cpu is None or x is None else cpu <= 2 * x)
+    add("CPU/min ≤ 1/10 of the naive timer's", f"{fmt(cpu, 0)} ms/min (naive {fmt(n, 0)})",
+        f"{fmt(n / 10, 0) if n is not None else '–'} ms/min",
+        None if cpu is None or n is None else cpu <= n / 10)
+    o = tick.get("offset_ms", {}) if tick else {}
+    if o.get("n"):
+        clean = tick["skipped"] == 0 and tick["doubled"] == 0 and tick["ticks"] >= tick["wanted"]
+        add(f"tick p99 ≤ 2 ms, no second skipped or doubled over {tick['wanted']} ticks",
+            f"p99 {fmt(o['p99'], 2)} ms over {tick['ticks']} ticks, {tick['skipped']} skipped, "
+            f"{tick['doubled']} doubled", "2 ms", o["p99"] <= 2.0 and clean)
+    else:
+        add("tick p99 ≤ 2 ms, no second skipped or doubled", "no ticks seen", "2 ms", None)
+    st, fl = z.get("start_ms"), med["floor"].get("start_ms")
+    add("start-to-map ≤ 1.15 × the floor's", f"{fmt(st)} ms (floor {fmt(fl)})",
+        f"{fmt(1.15 * fl) if fl is not None else '–'} ms",
+        None if st is None or fl is None else st <= 1.15 * fl)
+    r, fr = z.get("peak_rss_mib"), med["floor"].get("peak_rss_mib")
+    add("peak RSS ≤ floor + 4 MiB", f"{fmt(r)} MiB (floor {fmt(fr)})",
+        f"{fmt(fr + 4) if fr is not None else '–'} MiB",
+        None if r is None or fr is None else r <= fr + 4)
+    return out
+
+
+def render(result):
+    a = result["settings"]
+    m = result["machine"]
+    med = result["median"]
+    lines = [f"# Idle cost: zorelik beside its peers, {result['date']}", ""]
+    if a["short"]:
+        lines += ["**Smoke run (--short): the figures are too short to mean anything.**", ""]
+    lines += [
+        f"- Machine: {m['cpus']} CPUs, kernel {m['kernel']}, Qt {m['qt']}, Debian {m['debian']}.",
+        f"- zorelik: {m['zorelik']} (source {m['source']}).",
+        f"- Desktop: Xvfb 1280x800 + openbox + trayer + session bus + AT-SPI bus; "
+        f"one program at a time.",
+        f"- Idle: {a['idle']:g} s after a {a['settle']:g} s settle, median of {a['runs']} "
+        f"rounds (programs interleaved); start: median of {a['launches']} launches after one "
+        f"warm-up; ticks: {a['ticks']} s.",
+        f"- Load average at start / end: {m['load_start']} / {m.get('load_end', '?')}. "
+        f"\"machine busy\" is the whole machine's CPU use (all CPUs, this benchmark "
+        f"included) during each idle run: anything well above a few % means other work "
+        f"shared the CPUs and the timings are inflated.",
+        "",
+        "## Summary (medians)",
+        "",
+        "| program | CPU ms/min | CPU ms/min (schedstat) | vol cs/s | invol cs/s | "
+        "peak RSS MiB | start→map ms | X server ms/min | machine busy % |",
+        "|---|--:|--:|--:|--:|--:|--:|--:|--:|",
+    ]
+    for t in TARGETS:
+        v = med[t]
+        lines.append(f"| {LABELS[t]} | {fmt(v.get('cpu_ms_per_min'), 0)} | "
+                     f"{fmt(v.get('run_ms_per_min'))} | {fmt(v.get('vcs_per_s'), 2)} | "
+                     f"{fmt(v.get('ivcs_per_s'), 2)} | {fmt(v.get('peak_rss_mib'))} | "
+                     f"{fmt(v.get('start_ms'))} | {fmt(v.get('xvfb_ms_per_min'))} | "
+                     f"{fmt(v.get('machine_busy_pct'), 0)} |")
+    if result.get("desktop"):
+        d = result["desktop"]
+        lines.append(f"| (no program: desktop alone) | | | | | | | "
+                     f"{fmt(d['xvfb_ms_per_min'])} | {fmt(d.get('machine_busy_pct'), 0)} |")
+    lines += ["", "## Ratios", ""]
+    for key, heading, unit, digits in FIGURES:
+        lines += [f"### {heading} ({unit})", "",
+                  "| program | median | all runs | ×xclock | ×conky | ×floor |",
+                  "|---|--:|---|--:|--:|--:|"]
+        for t in TARGETS:
+            v = med[t].get(key)
+            runs = ", ".join(fmt(x, digits) for x in result["runs"][t].get(key, []))
+            refs = " | ".join(ratio(v, med[r].get(key)) for r in REFERENCES)
+            lines.append(f"| {LABELS[t]} | {fmt(v, digits)} | {runs} | {refs} |")
+        lines.append("")
+    tick = result.get("ticks")
+    if tick:
+        o, d = tick["offset_ms"], tick["listener_delay_ms"]
+        c = tick["cost_with_listener"]
+        lines += ["## Tick precision (zorelik, its own run)", "",
+                  "Arrival of the time label's AT-SPI name change after the wall-clock "
+                  "second it shows (raw: includes the listener's delay).", "",
+                  "| | n | p50 ms | p99 ms | max ms | min ms |", "|---|--:|--:|--:|--:|--:|",
+                  f"| zorelik label change, raw | {o.get('n', 0)} | {fmt(o.get('p50'), 2)} | "
+                  f"{fmt(o.get('p99'), 2)} | {fmt(o.get('max'), 2)} | {fmt(o.get('min'), 2)} |",
+                  f"| listener delay (bench-floor --probe: setText → arrival) | {d.get('n', 0)} | "
+                  f"{fmt(d.get('p50'), 2)} | {fmt(d.get('p99'), 2)} | {fmt(d.get('max'), 2)} | "
+                  f"{fmt(d.get('min'), 2)} |", "",
+                  f"- {tick['ticks']} ticks seen of {tick['wanted']}; {tick['skipped']} seconds "
+                  f"skipped, {tick['doubled']} shown twice, {tick['early']} changed before "
+                  f"their second.",
+                  f"- Net of the listener's median delay, p99 ≈ "
+                  f"{fmt(o['p99'] - d['p50'], 2) if o.get('n') and d.get('n') else '–'} ms.",
+                  f"- Machine busy during the tick run: {fmt(tick.get('machine_busy_pct'), 0)} %.",
+                  f"- zorelik's own cost during this run (accessibility on, listener attached): "
+                  f"{fmt(c['cpu_ms_per_min'], 0)} ms/min CPU "
+                  f"({fmt(c['run_ms_per_min'])} by schedstat), {fmt(c['vcs_per_s'], 2)} voluntary "
+                  f"cs/s, peak RSS {fmt(c['peak_rss_mib'])} MiB.", ""]
+        if result.get("plot"):
+            lines += [f"![tick offsets]({Path(result['plot']).name})", ""]
+    lines += ["## Targets", "", "| target | measured | limit | met |", "|---|---|---|---|"]
+    for t in result["targets"]:
+        met = {True: "yes", False: "**no**", None: "–"}[t["met"]]
+        lines.append(f"| {t['target']} | {t['figure']} | {t['limit']} | {met} |")
+    lines.append("")
+    return "\n".join(lines)
+
+
+def plot(tick, path):
+    try:
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+    except ImportError:
+        return None
+    fig, ax = plt.subplots(figsize=(8, 3.5), dpi=100)
+    offsets = [s["offset_ms"] for s in tick["samples"]]
+    ax.plot(range(1, len(offsets) + 1), offsets, "o-", ms=3, label="zorelik label change (raw)")
+    delays = tick.get("listener_delays_ms") or []
+    if delays:
+        ax.plot(range(1, len(delays) + 1), delays, "x", ms=4, color="grey",
+                label="listener delay (probe)")
+    ax.axhline(2.0, color="red", lw=0.8, ls="--", label="2 ms")
+    ax.set_xlabel("tick")
+    ax.set_ylabel("ms after the second")
+    ax.set_ylim(bottom=min(0, min(offsets, default=0)))
+    ax.legend(loc="upper right", fontsize=8)
+    ax.grid(alpha=0.3)
+    fig.tight_layout()
+    fig.savefig(path)
+    plt.close(fig)
+    return str(path)
+
+
+# ---- main ------------------------------------------------------------------------
+
+def machine(args):
+    def sh(*argv):
+        try:
+            return subprocess.run(argv, capture_output=True, text=True, timeout=10).stdout.strip()
+        except (OSError, subprocess.SubprocessError):
+            return ""
+    head = sh("git", "-C", str(ROOT), "rev-parse", "--short", "HEAD")
+    dirty = sh("git", "-C", str(ROOT), "status", "--porcelain", "--", ".", ":!bench")
+    return {
+        "cpus": os.cpu_count(),
+        "kernel": platform.release(),
+        "qt": sh("dpkg-query", "-W", "-f=${Version}", "libqt6core6"),
+        "debian": Path("/etc/debian_version").read_text().strip()
+        if Path("/etc/debian_version").exists() else "?",
+        "zorelik": str(args.zorelik),
+        "source": head + (" with uncommitted changes" if dirty else ""),
+        "load_start": Path("/proc/loadavg").read_text().split()[0],
+    }
+
+
+def out_paths(out_dir):
+    out_dir.mkdir(parents=True, exist_ok=True)
+    stem = dt.date.today().isoformat()
+    n = 1
+    name = stem
+    while (out_dir / f"{name}.md").exists() or (out_dir / f"{name}.json").exists():
+        n += 1
+        name = f"{stem}-{n}"
+    return out_dir / f"{name}.md", out_dir / f"{name}.json", out_dir / f"{name}-ticks.png"
+
+
+def log(text):
+    print(f"bench: {text}", file=sys.stderr, flush=True)
+
+
+def main(argv=None):
+    p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    p.add_argument("--zorelik", type=Path, required=True)
+    p.add_argument("--floor", type=Path, required=True)
+    p.add_argument("--short", action="store_true",
+                   help="a few seconds per figure, to check that everything works")
+    p.add_argument("--idle", type=float, help="seconds of each idle run (60)")
+    p.add_argument("--settle", type=float, help="seconds before measuring (3)")
+    p.add_argument("--runs", type=int, help="idle rounds (3)")
+    p.add_argument("--launches", type=int, help="launches per program (10)")
+    p.add_argument("--ticks", type=int, help="seconds of the tick run (60)")
+    p.add_argument("--probe", type=float, help="seconds of the listener-delay run (20)")
+    p.add_argument("--out", type=Path, help="folder for the .md, .json and .png")
+    p.add_argument("--wait-quiet", type=float, default=0, metavar="S",
+                   help="before each measurement wait up to S s for the machine to be "
+                        "under 25%% busy (for shared machines)")
+    args = p.parse_args(argv)
+    defaults = dict(idle=2, settle=1, runs=1, launches=2, ticks=3, probe=2) if args.short \
+        else dict(idle=60, settle=3, runs=3, launches=10, ticks=60, probe=20)
+    for k, v in defaults.items():
+        if getattr(args, k) is None:
+            setattr(args, k, v)
+    args.zorelik, args.floor = args.zorelik.resolve(), args.floor.resolve()
+    out_dir = args.out or (HERE / "results")
+    started = time.monotonic()
+
+    runs = {t: {} for t in TARGETS}
+    result = {"date": dt.datetime.now().strftime("%Y-%m-%d %H:%M"),
+              "settings": {k: getattr(args, k) for k in
+                           ("short", "idle", "settle", "runs", "launches", "ticks", "probe")},
+              "machine": machine(args)}
+    with XSession() as s:
+        b = Bench(s, args)
+        for rnd in range(args.runs):
+            order = TARGETS[rnd % len(TARGETS):] + TARGETS[:rnd % len(TARGETS)]
+            for t in order:
+                log(f"idle round {rnd + 1}/{args.runs}: {t}")
+                for k, v in b.idle(t).items():
+                    runs[t].setdefault(k, []).append(v)
+        log("idle: the desktop alone")
+        result["desktop"] = b.desktop_idle()
+        for t in TARGETS if not args.short else []:
+            b.launch(t)  # warm-up: caches, fonts
+        for i in range(args.launches):
+            for t in TARGETS:
+                runs[t].setdefault("start_ms", []).append(b.launch(t))
+            log(f"launch {i + 1}/{args.launches} of each")
+        log(f"ticks: {args.ticks} s of zorelik, then {args.probe:g} s of the listener probe")
+        tick = b.ticks(args.ticks, int(args.probe))
+        tick["wanted"] = args.ticks
+
+    result["machine"]["load_end"] = Path("/proc/loadavg").read_text().split()[0]
+    result["runs"] = runs
+    result["median"] = {t: {k: median(v) for k, v in runs[t].items() if k != "threads"}
+                        for t in TARGETS}
+    result["ticks"] = tick
+    result["targets"] = targets(result["median"], tick)
+    md_path, json_path, png_path = out_paths(out_dir)
+    if not args.short:
+        result["plot"] = plot(tick, png_path)
+    result["elapsed_s"] = round(time.monotonic() - started, 1)
+    text = render(result)
+    md_path.write_text(text, encoding="utf-8")
+    json_path.write_text(json.dumps(result, indent=1, ensure_ascii=False) + "\n", encoding="utf-8")
+    print(text)
+    log(f"results: {md_path}, {json_path} ({result['elapsed_s']:g} s)")
+
+    # Success means every figure was measured; the targets are reported, not enforced.
+    missing = [f"{t} {k}" for t in TARGETS for k in ("cpu_ms_per_min", "start_ms")
+               if result["median"][t].get(k) is None]
+    if tick["ticks"] < 1:
+        missing.append("tick events")
+    if tick["listener_delay_ms"].get("n", 0) < 1:
+        missing.append("listener probe events")
+    if missing:
+        log("missing: " + ", ".join(missing))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    sys.exit(main())
