@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QRegion>
 #include <QString>
 #include <QWidget>
@@ -145,7 +146,8 @@ private:
     bool m_dragMoved = false;
     QPoint m_pressGlobal;
     QPoint m_pressWindowPos;
-    QRect m_dragWorkArea;
+    QList<QRect> m_dragMonitors;
+    QList<QRect> m_dragWorkAreas;
     QWidget *m_pressedElement = nullptr;
 };
 

@@ -68,21 +68,20 @@ void TForm1::FormMouseDown(Qt::MouseButton button, QPoint globalPos) {
     m_dragMoved = false;
     m_pressGlobal = globalPos;
     m_pressWindowPos = pos();
-    m_dragWorkArea = QRect();
-    if (ScreenSnap) {
-        QList<QRect> monitors;
-        for (const QScreen *screen : QGuiApplication::screens())
-            monitors.append(screen->geometry());
-        const int index = monitorForWindow(monitors, frameGeometry());
-        if (index >= 0) {
-            const QScreen *screen = QGuiApplication::screens().at(index);
-            if (x11::available()) {
-                m_dragWorkArea =
-                    x11::monitorWorkAreas({monitors.at(index)}, screen->virtualSize()).value(0);
-            } else {
-                m_dragWorkArea = screen->availableGeometry();
-            }
-        }
+    // The panels are read once per drag; which monitor's work area applies
+    // is decided at every step, from where the window is then.
+    m_dragMonitors.clear();
+    m_dragWorkAreas.clear();
+    if (!ScreenSnap)
+        return;
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (const QScreen *screen : screens)
+        m_dragMonitors.append(screen->geometry());
+    if (x11::available() && !screens.isEmpty()) {
+        m_dragWorkAreas = x11::monitorWorkAreas(m_dragMonitors, screens.first()->virtualSize());
+    } else {
+        for (const QScreen *screen : screens)
+            m_dragWorkAreas.append(screen->availableGeometry());
     }
 }
 
@@ -93,8 +92,11 @@ void TForm1::dragTo(QPoint globalPos) {
     if (delta.manhattanLength() >= QApplication::startDragDistance())
         m_dragMoved = true;
     QPoint target = m_pressWindowPos + delta;
-    if (ScreenSnap && m_dragWorkArea.isValid())
-        target = SnapWindowPosition(target, size(), m_dragWorkArea);
+    if (ScreenSnap) {
+        const int index = monitorForWindow(m_dragMonitors, geometry());
+        if (index >= 0 && index < m_dragWorkAreas.size())
+            target = SnapWindowPosition(target, size(), m_dragWorkAreas.at(index));
+    }
     if (target != pos())
         move(target);
 }
