@@ -765,6 +765,8 @@ class XSession:
                              env=self._base_env(), capture_output=True, check=True,
                              timeout=30).stdout
         geometry = self.geometry(window) if window else Geometry(0, 0, *self.size)
+        if len(raw) != geometry.width * geometry.height * 3:
+            raise ValueError(f"capture of {len(raw)} bytes for {geometry}")
         return Image(geometry.width, geometry.height, raw)
 
     # ---- accessibility ---------------------------------------------------------
