@@ -1,6 +1,18 @@
 #include "widget/faceelements.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
+
+namespace {
+
+// Pictures read as graphics to assistive technology, not as empty panels.
+QAccessibleInterface *pictureAccessible(const QString &className, QObject *object) {
+    if (className == QLatin1String("TImage") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Graphic);
+    return nullptr;
+}
+
+} // namespace
 
 QFont faceFont(int pixelHeight, bool bold) {
     QFont font(QStringLiteral("Arial"));
@@ -12,6 +24,8 @@ QFont faceFont(int pixelHeight, bool bold) {
 
 TImage::TImage(QWidget *parent, const QRect &geometry, const QPixmap &picture)
     : QWidget(parent), m_picture(picture) {
+    static const bool factoryInstalled = (QAccessible::installFactory(pictureAccessible), true);
+    Q_UNUSED(factoryInstalled);
     setGeometry(geometry);
     setContextMenuPolicy(Qt::NoContextMenu);
 }
