@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QStringView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <QtGlobal>
+
+#include "widget/faceelements.h"
+#include "widget/tform1.h"
+
+// Face elements by their designer names, bottom of the stacking order first.
+inline const QStringList faceElementNames = {
+    QStringLiteral("Image1"), QStringLiteral("Label1"), QStringLiteral("Label2"),
+    QStringLiteral("Label3"), QStringLiteral("Label4"), QStringLiteral("Label5"),
+    QStringLiteral("Image2"), QStringLiteral("Image4"), QStringLiteral("Label6"),
+    QStringLiteral("Label7"), QStringLiteral("Label8"), QStringLiteral("Label9"),
+    QStringLiteral("Image3"), QStringLiteral("Image5"), QStringLiteral("Image6"),
+};
+
+inline QWidget *faceElement(const TForm1 &form, const QString &name) {
+    const QHash<QString, QWidget *> elements = {
+        {QStringLiteral("Image1"), form.Image1}, {QStringLiteral("Image2"), form.Image2},
+        {QStringLiteral("Image3"), form.Image3}, {QStringLiteral("Image4"), form.Image4},
+        {QStringLiteral("Image5"), form.Image5}, {QStringLiteral("Image6"), form.Image6},
+        {QStringLiteral("Label1"), form.Label1}, {QStringLiteral("Label2"), form.Label2},
+        {QStringLiteral("Label3"), form.Label3}, {QStringLiteral("Label4"), form.Label4},
+        {QStringLiteral("Label5"), form.Label5}, {QStringLiteral("Label6"), form.Label6},
+        {QStringLiteral("Label7"), form.Label7}, {QStringLiteral("Label8"), form.Label8},
+        {QStringLiteral("Label9"), form.Label9},
+    };
+    return elements.value(name);
+}
+
+inline QString faceElementName(const TForm1 &form, const QWidget *widget) {
+    for (const QString &name : faceElementNames) {
+        if (faceElement(form, name) == widget)
+            return name;
+    }
+    return widget ? QStringLiteral("<other>") : QStringLiteral("<none>");
+}
+
+// Runs everything queued, such as the deferred mask update, and what that
+// queues in turn.
+inline void settle() {
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// The window's stay-on-top state as the program keeps it, as the widget
+// flags say and as the native window has it: all three must agree.
+inline void checkStayOnTop(const TForm1 &form, bool expected) {
+    QCOMPARE(form.stayOnTop(), expected);
+    QCOMPARE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint), expected);
+    QVERIFY(form.windowHandle());
+    QCOMPARE(form.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), expected);
+}
+
+// Windows-1251 bytes for the settings fixtures: ASCII, А..я and the
+// Ukrainian letters outside that block.
+inline QByteArray cp1251(QStringView text) {
+    QByteArray bytes;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            bytes += char(u);
+        else if (u >= u'А' && u <= u'я')
+            bytes += char(0xC0 + (u - u'А'));
+        else if (u == u'і')
+            bytes += '\xB3';
+        else if (u == u'І')
+            bytes += '\xB2';
+        else if (u == u'ї')
+            bytes += '\xBF';
+        else if (u == u'є')
+            bytes += '\xBA';
+        else
+            qFatal("cp1251: no fixture byte for U+%04X", unsigned(u));
+    }
+    return bytes;
+}
+
+inline bool writeFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+inline QByteArray readFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A form with its settings file in a fresh temporary folder.
+struct FormFixture {
+    QTemporaryDir dir;
+    QString settingsPath = dir.filePath(QStringLiteral("zorelik.ini"));
+    TForm1 form{settingsPath};
+
+    // Shown and settled, with the clock stopped so that nothing changes
+    // the labels behind the test's back.
+    void showQuiet() {
+        form.Timer1->stop();
+        form.Timer2->stop();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        settle();
+    }
+};
