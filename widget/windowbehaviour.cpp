@@ -158,7 +158,11 @@ bool TForm1::handleFaceMouse(QWidget *element, QMouseEvent *event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-        m_pressedElement = event->button() == Qt::LeftButton ? element : nullptr;
+        // The second press of a double click only moves; it is no click.
+        m_pressedElement =
+            event->type() == QEvent::MouseButtonPress && event->button() == Qt::LeftButton
+                ? element
+                : nullptr;
         if (startsMove(element))
             FormMouseDown(event->button(), global);
         return true;

@@ -217,11 +217,6 @@ void TestViews::windowInput() {
             .arg(yellowCheck)
             .arg(checkHotspot);
     };
-    const char *secondPress =
-        "handleFaceMouse takes a double-click's second press as a press, so the element "
-        "then under the pointer (Image3, Image5) gets a second click (windowbehaviour.cpp)";
-    QEXPECT_FAIL("double-click, check mark", secondPress, Continue);
-    QEXPECT_FAIL("double-click, question mark", secondPress, Continue);
     QCOMPARE(state(f.form.view() == FaceView::About, windowStaysOnTopFlag(f.form),
                    !f.form.Image3->isHidden(), !f.form.Image6->isHidden()),
              state(about, onTop, yellowCheck, checkHotspot));
