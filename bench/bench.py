@@ -228,6 +228,32 @@ class Bench:
         r["machine_busy_pct"] = busy_pct(ma, mb)
         return r
 
+    def instructions(self, target, seconds):
+        """User-space instructions per minute while idle, counted by callgrind.
+
+        Unlike CPU time this does not grow when other work shares the CPUs.
+        """
+        out = self.s.tmp / f"callgrind-{target}.out"
+        self.maps.json()
+        t0 = time.monotonic_ns()
+        proc = self.s.start_helper(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}",
+                                    "--dump-instr=no", *self.argv(target)], f"callgrind-{target}")
+        try:
+            self.wait_mapped(target, proc, t0, timeout=180)
+            time.sleep(max(self.args.settle, 5))  # slower start under valgrind
+            subprocess.run(["callgrind_control", "-z", str(proc.pid)], capture_output=True,
+                           check=True, timeout=60)
+            time.sleep(seconds)
+            subprocess.run(["callgrind_control", "-d", "idle", str(proc.pid)],
+                           capture_output=True, check=True, timeout=60)
+            dump = Path(f"{out}.1")
+            wait_until(lambda: dump.exists() and "summary:" in dump.read_text(errors="replace"),
+                       what="the callgrind dump")
+            ir = int(re.search(r"^summary:\s+(\d+)", dump.read_text(errors="replace"), re.M)[1])
+        finally:
+            self.stop(proc)
+        return ir * 60 / seconds / 1e6
+
     def desktop_idle(self):
         """The X server alone: what the programs' X server figures sit on."""
         xa, ma = snapshot(self.xvfb.pid), cpu_busy()
@@ -265,14 +291,18 @@ class Bench:
                 time.sleep(self.args.settle)
                 events.json()
                 start_wall = time.clock_gettime_ns(time.CLOCK_REALTIME)
+                perf_data = self.s.tmp / "ticks.perf"
+                perf = start_writev_trace(proc.pid, perf_data)
                 a, ma = snapshot(proc.pid), cpu_busy()
                 time.sleep(seconds + 0.5)
                 b, mb = snapshot(proc.pid), cpu_busy()
                 got = [r for r in events.json() if r.get("t", 0) >= start_wall]
+                writes = stop_writev_trace(perf, perf_data, proc.pid)
             finally:
                 self.stop(proc)
             tick = analyse_ticks([r for r in got if r.get("pid") in (proc.pid, None)],
                                  seconds)
+            tick["x_writes"] = analyse_writes(writes, start_wall, seconds)
             tick["cost_with_listener"] = rates(a, b)
             tick["machine_busy_pct"] = busy_pct(ma, mb)
 
@@ -297,6 +327,61 @@ class Bench:
             return tick
         finally:
             self.stop(listener)
+
+
+def start_writev_trace(pid, path):
+    """perf: each writev of the main thread (its X requests).
+
+    This perf refuses CLOCK_REALTIME, so it stamps with CLOCK_MONOTONIC and the
+    times are moved to the wall clock by the offset between the two.
+    """
+    try:
+        perf = subprocess.Popen(["perf", "record", "-q", "-k", "CLOCK_MONOTONIC",
+                                 "-e", "syscalls:sys_enter_writev", "-t", str(pid),
+                                 "-o", str(path)],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE)
+    except OSError:
+        return None
+    time.sleep(0.3)  # let it attach
+    return perf
+
+
+def stop_writev_trace(perf, path, pid):
+    """Wall-clock ns of the traced writevs; [] when perf is missing or failed."""
+    if perf is None:
+        return []
+    perf.send_signal(signal.SIGINT)
+    try:
+        perf.wait(30)
+    except subprocess.TimeoutExpired:
+        perf.kill()
+        perf.wait()
+        return []
+    try:
+        text = subprocess.run(["perf", "script", "--ns", "-F", "tid,time", "-i", str(path)],
+                              capture_output=True, text=True, timeout=60).stdout
+    except (OSError, subprocess.SubprocessError):
+        return []
+    wall_minus_mono = time.clock_gettime_ns(time.CLOCK_REALTIME) - time.monotonic_ns()
+    times = []
+    for line in text.splitlines():
+        m = re.match(r"^\s*(\d+)\s+(\d+)\.(\d{9}):", line)
+        if m and int(m[1]) == pid:
+            times.append(int(m[2]) * 1_000_000_000 + int(m[3]) + wall_minus_mono)
+    return times
+
+
+def analyse_writes(times, start_ns, seconds):
+    """For each whole second in the window, the first X write after it began."""
+    first = {}
+    for t in sorted(times):
+        second = t // 1_000_000_000
+        if t >= start_ns and second not in first:
+            first[second] = (t - second * 1_000_000_000) / 1e6
+    seconds_seen = sorted(first)[:seconds]
+    offsets = [first[sec] for sec in seconds_seen]
+    return {"offset_ms": summary(offsets), "offsets_ms": offsets}
 
 
 def _die(message):
@@ -363,6 +448,8 @@ FIGURES = [  # key, heading, unit, digits
     ("peak_rss_mib", "Peak RSS (VmHWM)", "MiB", 1),
     ("start_ms", "Start to first mapped window", "ms", 1),
     ("xvfb_ms_per_min", "X server CPU while it runs (schedstat)", "ms/min", 1),
+    ("ir_per_min", "User-space instructions per minute while idle (callgrind; load-independent)",
+     "M/min", 2),
 ]
 
 
@@ -385,12 +472,18 @@ def targets(med, tick):
     add("CPU/min ≤ 1/10 of the naive timer's", f"{fmt(cpu, 0)} ms/min (naive {fmt(n, 0)})",
         f"{fmt(n / 10, 0) if n is not None else '–'} ms/min",
         None if cpu is None or n is None else cpu <= n / 10)
+    # The repaint's X write is when the new text leaves the program; the AT-SPI
+    # arrival carries the listener's delay on top, so it is shown beside it.
     o = tick.get("offset_ms", {}) if tick else {}
+    w = tick.get("x_writes", {}).get("offset_ms", {}) if tick else {}
     if o.get("n"):
         clean = tick["skipped"] == 0 and tick["doubled"] == 0 and tick["ticks"] >= tick["wanted"]
+        p99 = w["p99"] if w.get("n") else o["p99"]
         add(f"tick p99 ≤ 2 ms, no second skipped or doubled over {tick['wanted']} ticks",
-            f"p99 {fmt(o['p99'], 2)} ms over {tick['ticks']} ticks, {tick['skipped']} skipped, "
-            f"{tick['doubled']} doubled", "2 ms", o["p99"] <= 2.0 and clean)
+            f"p99 {fmt(p99, 2)} ms ({'X write' if w.get('n') else 'AT-SPI arrival'}; "
+            f"AT-SPI arrival p99 {fmt(o['p99'], 2)} ms) over {tick['ticks']} ticks, "
+            f"{tick['skipped']} skipped, {tick['doubled']} doubled", "2 ms",
+            p99 <= 2.0 and clean)
     else:
         add("tick p99 ≤ 2 ms, no second skipped or doubled", "no ticks seen", "2 ms", None)
     st, fl = z.get("start_ms"), med["floor"].get("start_ms")
@@ -427,8 +520,8 @@ def render(result):
         "## Summary (medians)",
         "",
         "| program | CPU ms/min | CPU ms/min (schedstat) | vol cs/s | invol cs/s | "
-        "peak RSS MiB | start→map ms | X server ms/min | machine busy % |",
-        "|---|--:|--:|--:|--:|--:|--:|--:|--:|",
+        "peak RSS MiB | start→map ms | X server ms/min | M instr/min | machine busy % |",
+        "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|",
     ]
     for t in TARGETS:
         v = med[t]
@@ -436,10 +529,11 @@ def render(result):
                      f"{fmt(v.get('run_ms_per_min'))} | {fmt(v.get('vcs_per_s'), 2)} | "
                      f"{fmt(v.get('ivcs_per_s'), 2)} | {fmt(v.get('peak_rss_mib'))} | "
                      f"{fmt(v.get('start_ms'))} | {fmt(v.get('xvfb_ms_per_min'))} | "
+                     f"{fmt(v.get('ir_per_min'), 2)} | "
                      f"{fmt(v.get('machine_busy_pct'), 0)} |")
     if result.get("desktop"):
         d = result["desktop"]
-        lines.append(f"| (no program: desktop alone) | | | | | | | "
+        lines.append(f"| (no program: desktop alone) | | | | | | | | "
                      f"{fmt(d['xvfb_ms_per_min'])} | {fmt(d.get('machine_busy_pct'), 0)} |")
     lines += ["", "## Ratios", ""]
     for key, heading, unit, digits in FIGURES:
@@ -455,13 +549,19 @@ def render(result):
     tick = result.get("ticks")
     if tick:
         o, d = tick["offset_ms"], tick["listener_delay_ms"]
+        w = tick.get("x_writes", {}).get("offset_ms", {})
         c = tick["cost_with_listener"]
         lines += ["## Tick precision (zorelik, its own run)", "",
                   "Arrival of the time label's AT-SPI name change after the wall-clock "
-                  "second it shows (raw: includes the listener's delay).", "",
+                  "second it shows (raw: includes the listener's delay), and, in the same run, "
+                  "when zorelik's main thread first wrote to the X server in each second "
+                  "(its repaint; a kernel tracepoint, nothing added to the program).", "",
                   "| | n | p50 ms | p99 ms | max ms | min ms |", "|---|--:|--:|--:|--:|--:|",
                   f"| zorelik label change, raw | {o.get('n', 0)} | {fmt(o.get('p50'), 2)} | "
                   f"{fmt(o.get('p99'), 2)} | {fmt(o.get('max'), 2)} | {fmt(o.get('min'), 2)} |",
+                  f"| zorelik's first X write (writev, perf tracepoint) of each second | "
+                  f"{w.get('n', 0)} | {fmt(w.get('p50'), 2)} | {fmt(w.get('p99'), 2)} | "
+                  f"{fmt(w.get('max'), 2)} | {fmt(w.get('min'), 2)} |",
                   f"| listener delay (bench-floor --probe: setText → arrival) | {d.get('n', 0)} | "
                   f"{fmt(d.get('p50'), 2)} | {fmt(d.get('p99'), 2)} | {fmt(d.get('max'), 2)} | "
                   f"{fmt(d.get('min'), 2)} |", "",
@@ -495,6 +595,10 @@ def plot(tick, path):
     fig, ax = plt.subplots(figsize=(8, 3.5), dpi=100)
     offsets = [s["offset_ms"] for s in tick["samples"]]
     ax.plot(range(1, len(offsets) + 1), offsets, "o-", ms=3, label="zorelik label change (raw)")
+    writes = tick.get("x_writes", {}).get("offsets_ms") or []
+    if writes:
+        ax.plot(range(1, len(writes) + 1), writes, "s-", ms=3, lw=0.8,
+                label="zorelik X write (perf)")
     delays = tick.get("listener_delays_ms") or []
     if delays:
         ax.plot(range(1, len(delays) + 1), delays, "x", ms=4, color="grey",
@@ -561,12 +665,16 @@ def main(argv=None):
     p.add_argument("--ticks", type=int, help="seconds of the tick run (60)")
     p.add_argument("--probe", type=float, help="seconds of the listener-delay run (20)")
     p.add_argument("--out", type=Path, help="folder for the .md, .json and .png")
+    p.add_argument("--callgrind", type=float, metavar="S",
+                   help="seconds of the callgrind instruction count per program "
+                        "(20; 0 skips it; always skipped with --short)")
     p.add_argument("--wait-quiet", type=float, default=0, metavar="S",
                    help="before each measurement wait up to S s for the machine to be "
                         "under 25%% busy (for shared machines)")
     args = p.parse_args(argv)
     defaults = dict(idle=2, settle=1, runs=1, launches=2, ticks=3, probe=2) if args.short \
         else dict(idle=60, settle=3, runs=3, launches=10, ticks=60, probe=20)
+    defaults["callgrind"] = 0 if args.short else 20
     for k, v in defaults.items():
         if getattr(args, k) is None:
             setattr(args, k, v)
@@ -577,7 +685,8 @@ def main(argv=None):
     runs = {t: {} for t in TARGETS}
     result = {"date": dt.datetime.now().strftime("%Y-%m-%d %H:%M"),
               "settings": {k: getattr(args, k) for k in
-                           ("short", "idle", "settle", "runs", "launches", "ticks", "probe")},
+                           ("short", "idle", "settle", "runs", "launches", "ticks", "probe",
+                            "callgrind")},
               "machine": machine(args)}
     with XSession() as s:
         b = Bench(s, args)
@@ -595,6 +704,10 @@ def main(argv=None):
             for t in TARGETS:
                 runs[t].setdefault("start_ms", []).append(b.launch(t))
             log(f"launch {i + 1}/{args.launches} of each")
+        if args.callgrind:
+            for t in TARGETS:
+                log(f"callgrind: {t}, {args.callgrind:g} s")
+                runs[t]["ir_per_min"] = [b.instructions(t, args.callgrind)]
         log(f"ticks: {args.ticks} s of zorelik, then {args.probe:g} s of the listener probe")
         tick = b.ticks(args.ticks, int(args.probe))
         tick["wanted"] = args.ticks
