@@ -236,7 +236,10 @@ class Bench:
         out = self.s.tmp / f"callgrind-{target}.out"
         self.maps.json()
         t0 = time.monotonic_ns()
-        proc = self.s.start_helper(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}",
+        # Counting does not depend on priority; valgrind is busy, so no real-time.
+        unboost = ["chrt", "--other", "0"] if self.args.boosted else []
+        proc = self.s.start_helper([*unboost, "valgrind", "--tool=callgrind",
+                                    f"--callgrind-out-file={out}",
                                     "--dump-instr=no", *self.argv(target)], f"callgrind-{target}")
         try:
             self.wait_mapped(target, proc, t0, timeout=180)
@@ -508,7 +511,10 @@ def render(result):
         f"- Machine: {m['cpus']} CPUs, kernel {m['kernel']}, Qt {m['qt']}, Debian {m['debian']}.",
         f"- zorelik: {m['zorelik']} (source {m['source']}).",
         f"- Desktop: Xvfb 1280x800 + openbox + trayer + session bus + AT-SPI bus; "
-        f"one program at a time.",
+        f"one program at a time; "
+        + (f"desktop, programs and listeners as SCHED_FIFO {a['boosted']} (callgrind runs "
+           f"normal), so that other work on the machine does not delay their ticks."
+           if a.get("boosted") else "normal priority."),
         f"- Idle: {a['idle']:g} s after a {a['settle']:g} s settle, median of {a['runs']} "
         f"rounds (programs interleaved); start: median of {a['launches']} launches after one "
         f"warm-up; ticks: {a['ticks']} s.",
@@ -668,11 +674,16 @@ def main(argv=None):
     p.add_argument("--callgrind", type=float, metavar="S",
                    help="seconds of the callgrind instruction count per program "
                         "(20; 0 skips it; always skipped with --short)")
+    p.add_argument("--rt", type=int, default=10, metavar="PRIO",
+                   help="run the desktop, the programs and the listeners as SCHED_FIFO "
+                        "with this priority (10), so that other work on a shared machine "
+                        "does not delay or interrupt their ticks, as on an otherwise idle "
+                        "desktop; 0 runs them at the normal priority")
     p.add_argument("--wait-quiet", type=float, default=0, metavar="S",
                    help="before each measurement wait up to S s for the machine to be "
                         "under 25%% busy (for shared machines)")
     args = p.parse_args(argv)
-    defaults = dict(idle=2, settle=1, runs=1, launches=2, ticks=3, probe=2) if args.short \
+    defaults = dict(idle=1.5, settle=0.5, runs=1, launches=2, ticks=3, probe=2) if args.short \
         else dict(idle=60, settle=3, runs=3, launches=10, ticks=60, probe=20)
     defaults["callgrind"] = 0 if args.short else 20
     for k, v in defaults.items():
@@ -680,13 +691,22 @@ def main(argv=None):
             setattr(args, k, v)
     args.zorelik, args.floor = args.zorelik.resolve(), args.floor.resolve()
     out_dir = args.out or (HERE / "results")
+    args.boosted = 0
+    if args.rt:
+        try:
+            # Inherited by everything started from here; the kernel's real-time
+            # throttling still leaves the rest of the machine 5 %.
+            os.sched_setscheduler(0, os.SCHED_FIFO, os.sched_param(args.rt))
+            args.boosted = args.rt
+        except (PermissionError, OSError):
+            log("cannot use real-time priority; running at the normal one")
     started = time.monotonic()
 
     runs = {t: {} for t in TARGETS}
     result = {"date": dt.datetime.now().strftime("%Y-%m-%d %H:%M"),
               "settings": {k: getattr(args, k) for k in
                            ("short", "idle", "settle", "runs", "launches", "ticks", "probe",
-                            "callgrind")},
+                            "callgrind", "boosted")},
               "machine": machine(args)}
     with XSession() as s:
         b = Bench(s, args)
