@@ -1,0 +1,109 @@
+"""Snapping and restored positions on a desktop of two monitors side by side."""
+
+import unittest
+
+from xsession import Geometry, SessionTestCase, WaitTimeout, wait_until
+
+SNAP_ON = "[Збереження параметрів: Захват вікна до екрану]\r\nSnap=1\r\n"
+WIDTH, HEIGHT = 115, 117
+SKIN = (57, 110)
+CROSS = (96, 10)
+MONITOR_SIZE = (1280, 800)
+# RandR monitors: the first keeps the screen's output, the second is virtual.
+MONITORS = [("E2E-LEFT", Geometry(0, 0, *MONITOR_SIZE), "screen"),
+            ("E2E-RIGHT", Geometry(1280, 0, *MONITOR_SIZE), "none")]
+
+
+def drag_window(s, win, to, grab=SKIN):
+    g = s.geometry(win)
+    gx, gy = grab
+    s.drag((g.x + gx, g.y + gy), (to[0] + gx, to[1] + gy))
+
+
+def wait_geometry(s, win, x, y):
+    expected = Geometry(x, y, WIDTH, HEIGHT)
+    try:
+        wait_until(lambda: s.geometry(win) == expected, timeout=5)
+    except WaitTimeout:
+        raise AssertionError(f"window at {s.geometry(win)}, not {expected}") from None
+
+
+class TwoMonitorTest(SessionTestCase):
+    # trayer spans a tenth of the screen's width at its bottom right, so its
+    # panel and strut lie on the second monitor only.
+    session_options = {"size": (2 * MONITOR_SIZE[0], MONITOR_SIZE[1])}
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        s = cls.session
+        try:
+            for name, g, output in MONITORS:
+                s.run("xrandr", "--setmonitor", name,
+                      f"{g.width}/339x{g.height}/212+{g.x}+{g.y}", output)
+            listing = s.run("xrandr", "--listmonitors")
+            if "Monitors: 2" not in listing:
+                raise AssertionError(f"expected two monitors:\n{listing}")
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    def setUp(self):
+        super().setUp()
+        s = self.session
+        strut = s.prop_cardinals(s.tray_panel(), "_NET_WM_STRUT_PARTIAL")
+        bottom, start_x, end_x = strut[3], strut[10], strut[11]
+        right = MONITORS[1][1]
+        self.assertTrue(bottom > 0 and right.x <= start_x <= end_x < right.x + right.width,
+                        f"the panel's strut is not on the second monitor only: {strut}")
+        self.panel_top = s.size[1] - bottom
+
+    def test_snapping_uses_the_work_area_of_the_window_s_monitor(self):
+        s = self.session
+        install = s.install()
+        install.write_ini(SNAP_ON)
+        w = self.launch(install=install)
+        win = w.window
+        first, second = MONITORS[0][1], MONITORS[1][1]
+        screen_bottom = first.y + first.height
+        cases = [  # label, monitor, proposed top-left, expected top-left
+            ("second: bottom 9 px above the panel", second,
+             (1700, self.panel_top - HEIGHT - 9), (1700, self.panel_top - HEIGHT)),
+            ("second: bottom 9 px above the screen's bottom, which the panel covers", second,
+             (1700, screen_bottom - HEIGHT - 9), (1700, screen_bottom - HEIGHT - 9)),
+            ("second: left 9 px from the monitor's left edge", second,
+             (second.x + 9, 300), (second.x, 300)),
+            ("first: bottom 9 px above the screen's bottom", first,
+             (500, screen_bottom - HEIGHT - 9), (500, screen_bottom - HEIGHT)),
+            ("first: bottom 9 px above the other monitor's panel", first,
+             (500, self.panel_top - HEIGHT - 9), (500, self.panel_top - HEIGHT - 9)),
+            ("first: right 9 px from the monitor's right edge", first,
+             (first.x + first.width - WIDTH - 9, 300), (first.x + first.width - WIDTH, 300)),
+        ]
+        for label, monitor, proposed, (ex, ey) in cases:
+            with self.subTest(label):
+                # The monitor in force is the one holding the window before
+                # each step, so start from the middle of the intended one.
+                park = (monitor.x + 500, 300)
+                drag_window(s, win, park)
+                wait_geometry(s, win, *park)
+                drag_window(s, win, proposed)
+                wait_geometry(s, win, ex, ey)
+
+    def test_position_on_the_second_monitor_is_restored(self):
+        s = self.session
+        install = s.install()
+        # No stored position at the first start: the first drag after
+        # starting at one can go astray (a known fault of the program).
+        w = self.launch(install=install)
+        drag_window(s, w.window, (2000, 350))
+        wait_geometry(s, w.window, 2000, 350)
+        s.click_window(w.window, *CROSS)
+        self.assertEqual(w.wait(timeout=15), 0, w.log())
+
+        again = self.launch(install=install)
+        wait_geometry(s, again.window, 2000, 350)
+
+
+if __name__ == "__main__":
+    unittest.main()
