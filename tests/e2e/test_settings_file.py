@@ -1,0 +1,336 @@
+"""The settings file beside the executable: what start-up reads from it, what
+each close writes, an unwritable path, and a kill in the middle of a save."""
+
+import random
+import signal
+import time
+import unittest
+
+import test_menus as menus
+from xsession import Geometry, SessionTestCase, wait_until
+
+DESIGN_GEOMETRY = Geometry(524, 428, 115, 117)
+ABOVE = "_NET_WM_STATE_ABOVE"
+SKIP_TASKBAR = "_NET_WM_STATE_SKIP_TASKBAR"
+TITLE = "Зорелік 2008"
+PLACEMENT = "[Розміщення вікна]"
+ON_TOP = "[Збереження параметрів: Відображати поверх вікон]"
+SNAP = "[Збереження параметрів: Захват вікна до екрану]"
+
+
+def fresh_lines(top=428, left=524, width=115, height=117, on_top=1, snap=0):
+    """The lines a close writes when there was no file."""
+    return [PLACEMENT, f"Top={top}", f"Left={left}", f"Width={width}", f"Height={height}",
+            ON_TOP, f"OnTop={on_top}", SNAP, f"Snap={snap}"]
+
+
+def file_bytes(lines, eol="\r\n"):
+    return "".join(line + eol for line in lines).encode("cp1251")
+
+
+# Foreign lines around the program's keys. The values read as the design
+# state but are not spelled as the program writes them, so that a save
+# changes each of the six lines; the design position keeps the window clear
+# of the start-up fault of test_position_from_file_is_written_back.
+FOREIGN_LINES = [
+    "; Налаштування віджета — не чіпати",
+    "[Інше]",
+    "Top=1",
+    "Ключ=значення з пробілами",
+    "",
+    PLACEMENT,
+    "Top=0x1AC",
+    "; між ключами",
+    "Left=$20C",
+    "Extra=x y z",
+    "Width=$73",
+    "Height=0X75",
+    ON_TOP,
+    "OnTop=5",
+    "Коментар=тут",
+    SNAP,
+    "Snap=00",
+    "[Кінець]",
+    "Last=1",
+]
+# Where the program's six values sit in FOREIGN_LINES.
+FOREIGN_KEYS = {"Top": 6, "Left": 8, "Width": 10, "Height": 11, "OnTop": 13, "Snap": 16}
+
+
+def foreign_with(**values):
+    lines = list(FOREIGN_LINES)
+    for key, value in values.items():
+        lines[FOREIGN_KEYS[key]] = f"{key}={value}"
+    return lines
+
+
+def ini_value(data, section, key):
+    """A value as an INI reader finds it: names without regard to case."""
+    current = None
+    for line in data.decode("cp1251").splitlines():
+        line = line.strip()
+        if line.startswith("[") and "]" in line:
+            current = line[1:line.rindex("]")].strip().lower()
+        elif "=" in line and current == section.strip("[]").lower():
+            name, value = line.split("=", 1)
+            if name.strip().lower() == key.lower():
+                return value.strip()
+    return None
+
+
+def drag_to(s, win, x, y):
+    """Drag the window by its skin to (x, y) and wait until it is there."""
+    g = s.geometry(win)
+    start = (g.x + menus.SKIN_POINT[0], g.y + menus.SKIN_POINT[1])
+    s.drag(start, (start[0] + x - g.x, start[1] + y - g.y), steps=4)
+    return menus.wait_geometry(s, win, Geometry(x, y, g.width, g.height))
+
+
+class SettingsTestCase(SessionTestCase):
+
+    def start(self, lines=None, eol="\r\n"):
+        """Launch a fresh copy with a crafted settings file (or none)."""
+        s = self.session
+        install = s.install()
+        if lines is not None:
+            install.ini.write_bytes(file_bytes(lines, eol))
+        w = self.launch(install=install)
+        menus.park_pointer(s)
+        # Set once the window manager has taken the window in, with its state.
+        wait_until(lambda: s.prop_cardinals(w.window, "_NET_FRAME_EXTENTS"), timeout=5,
+                   what="the window manager to manage the window")
+        return w
+
+    def snaps(self, win):
+        """Whether a drag that ends 6 px from the work area's left edge snaps to it."""
+        s = self.session
+        left = s.workarea().x
+        y = s.geometry(win).y
+        menus.drag_window_to(s, win, left + 6)
+        g = wait_until(lambda: (g := s.geometry(win)).x in (left, left + 6) and g.y == y and g,
+                       timeout=5, what="the drag to end")
+        return g.x == left
+
+
+class ReadTest(SettingsTestCase):
+
+    def test_start_from_crafted_files(self):
+        mixed = [
+            "; a comment, then a section of the same key",
+            "[Інше]",
+            "Top=5",
+            "[розміщення ВІКНА]",
+            "tOP=100",
+            "Unknown=1",
+            "LEFT=200",
+            "wIdTh=130",
+            "height=120",
+            "[ЗБЕРЕЖЕННЯ ПАРАМЕТРІВ: відображати поверх вікон]",
+            "onTop=0",
+            "[Збереження параметрів: Захват вікна до екрану]",
+            "SNAP=1",
+            "[Ще одна]",
+            "Snap=0",
+        ]
+        d = DESIGN_GEOMETRY
+        at_top = Geometry(d.x, 32, d.width, d.height)
+        cases = [
+            # label, file lines or None, line end, geometry, stay-on-top, snapping,
+            # whether to try a drag (only from the design position, see FOREIGN_LINES)
+            ("no file", None, "\r\n", d, True, False, True),
+            ("OnTop=0", fresh_lines(on_top=0), "\r\n", d, False, False, False),
+            ("Top=$20", fresh_lines(top="$20"), "\r\n", at_top, True, False, False),
+            ("Top=x20", fresh_lines(top="x20"), "\r\n", at_top, True, False, False),
+            ("Top=0x20", fresh_lines(top="0x20"), "\r\n", at_top, True, False, False),
+            ("Top=-0x20", fresh_lines(top="-0x20"), "\r\n",
+             Geometry(d.x, -32, d.width, d.height), True, False, False),
+            ("Left=12px", fresh_lines(left="12px"), "\r\n", d, True, False, False),
+            ("Left=1.5", fresh_lines(left="1.5"), "\r\n", d, True, False, False),
+            ("Left=2147483648", fresh_lines(left="2147483648"), "\r\n", d, True, False, False),
+            ("Left=-100, partly off the screen", fresh_lines(left="-100"), "\r\n",
+             Geometry(-100, d.y, d.width, d.height), True, False, False),
+            ("Snap=5", fresh_lines(snap=5), "\r\n", d, True, True, True),
+            ("Snap=$FFFFFFFF", fresh_lines(snap="$FFFFFFFF"), "\r\n", d, True, True, False),
+            ("Snap=abc", fresh_lines(snap="abc"), "\r\n", d, True, False, True),
+            ("comments, foreign sections, odd case, LF only", mixed, "\n",
+             Geometry(200, 100, 130, 120), False, True, False),
+        ]
+        s = self.session
+        for label, lines, eol, geometry, on_top, snapping, drag in cases:
+            with self.subTest(label):
+                w = self.start(lines, eol=eol)
+                win = w.window
+                self.assertEqual(s.geometry(win), geometry)
+                self.assertEqual(ABOVE in s.net_wm_state(win), on_top)
+                if drag:
+                    self.assertEqual(self.snaps(win), snapping)
+                # The two check items as the program holds them come back in the file.
+                s.close_window(win)
+                self.assertEqual(w.wait(timeout=15), 0, w.log())
+                data = w.install.ini.read_bytes()
+                self.assertEqual((ini_value(data, ON_TOP, "OnTop"), ini_value(data, SNAP, "Snap")),
+                                 (str(int(on_top)), str(int(snapping))))
+
+    # Not the program's doing: openbox moves any managed window that would lie
+    # wholly off the screen back until about 12 px show (an xclock placed at
+    # x=-2000 lands at -90 too), so here the widget stands at x=-103.
+    @unittest.expectedFailure
+    def test_far_off_screen_position_is_kept(self):
+        w = self.start(fresh_lines(left="-2000"))
+        self.assertEqual(self.session.geometry(w.window), Geometry(-2000, 428, 115, 117))
+
+    # Program fault: a stay-on-top change before the first show makes Qt
+    # re-create the X window when it maps it, and the program writes
+    # _NET_WM_STATE_SKIP_TASKBAR to the old window id, so a widget started
+    # with OnTop=0 has a taskbar button.
+    @unittest.expectedFailure
+    def test_no_taskbar_button_when_started_not_on_top(self):
+        s = self.session
+        w = self.start(fresh_lines(on_top=0))
+        wait_until(lambda: SKIP_TASKBAR in s.net_wm_state(w.window), timeout=5,
+                   what="no taskbar button")
+
+
+class WriteTest(SettingsTestCase):
+
+    def close_by(self, how, w):
+        s = self.session
+        if how == "cross":
+            s.click_window(w.window, 96, 10)
+        elif how == "context menu":
+            menus.context_command(s, self.events, w, "Закрити")
+        elif how == "tray menu while hidden":
+            menus.tray_command(s, self.events, w, "Приховати")
+            wait_until(lambda: menus.widget_hidden(s, w.pid), timeout=5,
+                       what="the window to hide")
+            menus.tray_command(s, self.events, w, "Закрити")
+        else:
+            raise ValueError(how)
+
+    def setUp(self):
+        super().setUp()
+        self.events = self.enterContext(self.session.accessibility_events(*menus.EVENT_KINDS))
+
+    def test_close_writes_the_file(self):
+        s = self.session
+        x, y = 424, 378  # where each window is dragged before it is closed
+        partial = [PLACEMENT, "Top=0x1AC", "Left=$20C", "Width=$73", "[Інше]", "A=1"]
+        files = {  # lines before (None: no file), lines expected after the close
+            "no file": (None, fresh_lines(top=y, left=x)),
+            "foreign lines": (FOREIGN_LINES, foreign_with(Top=y, Left=x, Width=115, Height=117,
+                                                          OnTop=1, Snap=0)),
+            # A missing key goes to the end of its section, a missing section to the end.
+            "missing key and sections": (partial, fresh_lines(top=y, left=x)[:5] + partial[4:]
+                                         + fresh_lines()[5:]),
+        }
+        cases = [  # close command, file
+            ("cross", "no file"),
+            ("cross", "foreign lines"),
+            ("cross", "missing key and sections"),
+            ("context menu", "no file"),
+            ("context menu", "foreign lines"),
+            ("tray menu while hidden", "no file"),
+            ("tray menu while hidden", "foreign lines"),
+        ]
+        for how, file in cases:
+            before, expected = files[file]
+            with self.subTest(how=how, file=file):
+                w = self.start(before)
+                drag_to(s, w.window, x, y)
+                self.close_by(how, w)
+                self.assertEqual(w.wait(timeout=15), 0, w.log())
+                self.assertEqual(w.install.ini.read_bytes().decode("cp1251").splitlines(),
+                                 expected)  # readable differences first
+                self.assertEqual(w.install.ini.read_bytes(), file_bytes(expected))
+
+    def test_unwritable_path_reports_error_then_ends(self):
+        s = self.session
+
+        def dismiss_with_return(w):
+            s.key("Return")
+
+        def click_ok(w):
+            ok = next(a for a in s.accessibility_tree(w.pid)
+                      if a.role == "push button" and a.name == "OK" and a.showing)
+            e = ok.extents
+            s.click(e.x + e.width // 2, e.y + e.height // 2)
+
+        cases = [  # close command, how the box is dismissed
+            ("cross", dismiss_with_return),
+            ("context menu", click_ok),
+        ]
+        for how, dismiss in cases:
+            with self.subTest(how):
+                install = s.install()
+                install.ini.mkdir()
+                w = self.launch(install=install)
+                menus.park_pointer(s)
+                self.close_by(how, w)
+                box = wait_until(lambda: next((c for c in s.client_windows(w.pid)
+                                               if s.window_name(c) == TITLE), None),
+                                 what="the error box")
+                alert = s.accessible(w.pid, role="alert", name=TITLE,
+                                     where=lambda a: a.showing)
+                texts = [a.name for a in s.accessibility_tree(w.pid)
+                         if a.path[:len(alert.path)] == alert.path and a.role == "label"
+                         and a.name]
+                self.assertEqual(texts, [f"Unable to write to {install.ini.resolve()}."])
+                self.assertTrue(w.running, "ended before the error was dismissed")
+                s.run("xdotool", "windowactivate", "--sync", box)
+                dismiss(w)
+                w.wait(timeout=15)
+                self.assertTrue(install.ini.is_dir())
+
+    # Program fault: started from a file that places the window away from
+    # the design position, the program now and then (about one start in
+    # three) takes its own position to be (0, 0) while the window stands
+    # where the file says: the close then writes Top=0 and Left=0, and the
+    # first drag makes the window jump by the file's offset.
+    @unittest.expectedFailure
+    def test_position_from_file_is_written_back(self):
+        s = self.session
+        for run in range(20):  # the fault is intermittent
+            with self.subTest(run=run):
+                w = self.start(fresh_lines(top=300, left=400))
+                self.assertEqual(s.geometry(w.window), Geometry(400, 300, 115, 117))
+                s.close_window(w.window)
+                self.assertEqual(w.wait(timeout=15), 0, w.log())
+                data = w.install.ini.read_bytes()
+                self.assertEqual((ini_value(data, PLACEMENT, "Top"),
+                                  ini_value(data, PLACEMENT, "Left")), ("300", "400"))
+
+    def test_kill_during_saves_never_tears_the_file(self):
+        s = self.session
+        install = s.install()
+        old = {key: FOREIGN_LINES[i].split("=", 1)[1] for key, i in FOREIGN_KEYS.items()}
+        rng = random.Random(20080505)
+        for run in range(30):
+            with self.subTest(run=run):
+                # From the same file each time, so that every value's old text
+                # differs from what the program writes.
+                install.ini.write_bytes(file_bytes(FOREIGN_LINES))
+                w = self.launch(install=install)
+                # Somewhere new, so that Top and Left change in value too.
+                g = drag_to(s, w.window, rng.randrange(100, 1000), rng.randrange(50, 600))
+                new = {"Top": str(g.y), "Left": str(g.x), "Width": "115", "Height": "117",
+                       "OnTop": "1", "Snap": "0"}
+                s.close_window(w.window)
+                time.sleep(rng.uniform(0, 0.06))
+                w.signal(signal.SIGKILL)
+                w.wait(timeout=15)
+
+                lines = install.ini.read_bytes().decode("cp1251").split("\r\n")
+                self.assertEqual(lines[-1], "", "the file does not end with a whole line")
+                lines = lines[:-1]
+                self.assertEqual(len(lines), len(FOREIGN_LINES), lines)
+                keys = {i: key for key, i in FOREIGN_KEYS.items()}
+                for i, (line, foreign) in enumerate(zip(lines, FOREIGN_LINES)):
+                    if i in keys:
+                        key = keys[i]
+                        self.assertIn(line, (f"{key}={old[key]}", f"{key}={new[key]}"))
+                    else:
+                        self.assertEqual(line, foreign)
+
+
+if __name__ == "__main__":
+    unittest.main()
