@@ -40,6 +40,8 @@ CLK_TCK = os.sysconf("SC_CLK_TCK")
 TIME_IN_LABEL = re.compile(r"(\d{1,2}):(\d{2}):(\d{2})\s*([AaPp][Mm])?")
 
 TARGETS = ["zorelik", "xclock", "conky", "floor", "naive"]
+CLASSES = {"zorelik": "zorelik", "xclock": "xclock", "conky": "conky", "floor": "bench-floor",
+           "naive": "bench-floor", "probe": "bench-floor"}
 REFERENCES = ["xclock", "conky", "floor"]
 LABELS = {
     "zorelik": "zorelik",
@@ -192,10 +194,10 @@ class Bench:
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             for r in self.maps.json():
-                # conky sets no _NET_WM_PID; it is the only conky around.
+                # conky sets no _NET_WM_PID, nor does xclock always under valgrind;
+                # one program runs at a time, so its class is enough then.
                 mine = r.get("pid") == proc.pid or (
-                    r.get("pid") is None and target == "conky" and
-                    (r.get("class") or [None])[0] == "conky")
+                    r.get("pid") is None and (r.get("class") or [None])[0] == CLASSES[target])
                 if mine and r["t"] >= t0:
                     return r["t"]
             if not proc.running:
@@ -553,7 +555,7 @@ def render(result):
             lines.append(f"| {LABELS[t]} | {fmt(v, digits)} | {runs} | {refs} |")
         lines.append("")
     tick = result.get("ticks")
-    if tick:
+    if tick and tick.get("ticks"):
         o, d = tick["offset_ms"], tick["listener_delay_ms"]
         w = tick.get("x_writes", {}).get("offset_ms", {})
         c = tick["cost_with_listener"]
@@ -703,6 +705,7 @@ def main(argv=None):
     started = time.monotonic()
 
     runs = {t: {} for t in TARGETS}
+    errors = []
     result = {"date": dt.datetime.now().strftime("%Y-%m-%d %H:%M"),
               "settings": {k: getattr(args, k) for k in
                            ("short", "idle", "settle", "runs", "launches", "ticks", "probe",
@@ -727,9 +730,19 @@ def main(argv=None):
         if args.callgrind:
             for t in TARGETS:
                 log(f"callgrind: {t}, {args.callgrind:g} s")
-                runs[t]["ir_per_min"] = [b.instructions(t, args.callgrind)]
+                try:
+                    runs[t]["ir_per_min"] = [b.instructions(t, args.callgrind)]
+                except (RuntimeError, WaitTimeout, subprocess.SubprocessError) as e:
+                    log(f"callgrind: {t} failed: {e}")  # reported as missing
+                    errors.append(f"callgrind {t}: {e}")
         log(f"ticks: {args.ticks} s of zorelik, then {args.probe:g} s of the listener probe")
-        tick = b.ticks(args.ticks, int(args.probe))
+        try:
+            tick = b.ticks(args.ticks, int(args.probe))
+        except (RuntimeError, WaitTimeout, subprocess.SubprocessError) as e:
+            log(f"ticks failed: {e}")
+            errors.append(f"ticks: {e}")
+            tick = {"ticks": 0, "offset_ms": {"n": 0}, "listener_delay_ms": {"n": 0},
+                    "skipped": 0, "doubled": 0, "early": 0, "samples": []}
         tick["wanted"] = args.ticks
 
     result["machine"]["load_end"] = Path("/proc/loadavg").read_text().split()[0]
@@ -738,8 +751,9 @@ def main(argv=None):
                         for t in TARGETS}
     result["ticks"] = tick
     result["targets"] = targets(result["median"], tick)
+    result["errors"] = errors
     md_path, json_path, png_path = out_paths(out_dir)
-    if not args.short:
+    if not args.short and tick.get("ticks"):
         result["plot"] = plot(tick, png_path)
     result["elapsed_s"] = round(time.monotonic() - started, 1)
     text = render(result)
@@ -755,6 +769,7 @@ def main(argv=None):
         missing.append("tick events")
     if tick["listener_delay_ms"].get("n", 0) < 1:
         missing.append("listener probe events")
+    missing += errors
     if missing:
         log("missing: " + ", ".join(missing))
         return 1
