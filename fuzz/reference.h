@@ -1,7 +1,7 @@
 #pragma once
 
 // Slow, independent models of the settings file rules, for the fuzzers to check the real code
-// against. Plain std::string code on purpose, so that it shares no logic with settings/.
+// against. Plain standard-library code on purpose, so that it shares no logic with settings/.
 
 #include <QByteArray>
 #include <QChar>
