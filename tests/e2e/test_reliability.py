@@ -1,0 +1,479 @@
+"""Hostile settings files and saves cut short by SIGKILL, on a real display."""
+
+import os
+import pwd
+import random
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+from xsession import DEFAULT_TIMEOUT, Geometry, Install, Program, SessionTestCase, wait_until
+
+TITLE = "Зорелік 2008"
+PLACEMENT = "Розміщення вікна"
+ONTOP = "Збереження параметрів: Відображати поверх вікон"
+SNAP = "Збереження параметрів: Захват вікна до екрану"
+# The program's six values in the order it writes them.
+FIELDS = [(PLACEMENT, "Top"), (PLACEMENT, "Left"), (PLACEMENT, "Width"),
+          (PLACEMENT, "Height"), (ONTOP, "OnTop"), (SNAP, "Snap")]
+DESIGN = {"Top": "428", "Left": "524", "Width": "115", "Height": "117", "OnTop": "1",
+          "Snap": "0"}
+MiB = 1 << 20
+SLOW = 120.0  # only a hang takes this long, even for a 50 MiB file
+SEED = int(os.environ.get("ZORELIK_TEST_SEED", random.randrange(1 << 32)))
+
+
+def cp(text):
+    return text.encode("cp1251")
+
+
+def section(name):
+    return b"[" + cp(name) + b"]\r\n"
+
+
+def ini_values(data):
+    """{(section, key): value} as a private profile reader sees them, first one wins."""
+    values = {}
+    current = None
+    for raw in data.split(b"\n"):
+        line = raw.strip(b" \t\r\v\f")
+        if line.startswith(b"["):
+            close = line.rfind(b"]")
+            if close > 0:
+                current = line[1:close].strip(b" \t\r\v\f").decode("cp1251", "replace").lower()
+            continue
+        if current is None or line.startswith(b";") or b"=" not in line:
+            continue
+        key, value = line.split(b"=", 1)
+        name = (current, key.strip(b" \t\r\v\f").decode("cp1251", "replace").lower())
+        values.setdefault(name, value.strip(b" \t\r\v\f").decode("cp1251", "replace"))
+    return values
+
+
+def program_values(data):
+    """The six values the file holds ({key: text}; a missing one is None)."""
+    values = ini_values(data)
+    return {key: values.get((sect.lower(), key.lower())) for sect, key in FIELDS}
+
+
+def assert_in_order(test, data, pieces):
+    """Each piece occurs in data byte for byte, in the given order."""
+    at = 0
+    for i, piece in enumerate(pieces):
+        found = data.find(piece, at)
+        test.assertGreaterEqual(found, 0, f"foreign bytes #{i} ({piece[:40]!r}..., {len(piece)} "
+                                          f"bytes) lost or changed")
+        at = found + len(piece)
+
+
+def start_program(session, install, argv_prefix=(), env=None, accessibility=True):
+    """The program from install, optionally behind a wrapper such as setpriv."""
+    program_env = session.env | {"QT_QPA_PLATFORM": "xcb", "TZ": "UTC"}
+    if accessibility:
+        program_env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+    program_env |= env or {}
+    program_env = {k: v for k, v in program_env.items() if v is not None}
+    name = f"zorelik-{len(session.programs) + 1}"
+    program = Program(session, install, name, [*argv_prefix, install.exe], program_env)
+    session.programs.append(program)
+    watchdog = getattr(session, "_watchdog", None)  # kills it if the runner dies
+    if watchdog is not None:
+        watchdog.watch(program.pid)
+    return program
+
+
+def drag_window(session, win, dx, dy):
+    """Drag the window by its skin; its settled geometry afterwards."""
+    start = session.geometry(win)
+    grab = (start.x + 57, start.y + 58)
+    session.drag(grab, (grab[0] + dx, grab[1] + dy), steps=3, step_delay=0.01)
+    wait_until(lambda: session.geometry(win) != start, what="the window to follow the drag")
+    last = [None]
+
+    def settled():
+        now = session.geometry(win)
+        same, last[0] = now == last[0], now
+        return same and now
+
+    return wait_until(settled, interval=0.05, what="the window to settle")
+
+
+def stray_files(install):
+    return sorted(p.name for p in install.folder.iterdir()
+                  if p.name not in (install.exe.name, install.ini.name))
+
+
+# ---- hostile settings files ---------------------------------------------------
+
+def random_bytes(folder, ini, rng):
+    junk = rng.randbytes(256 * 1024)
+    ini.write_bytes(junk + b"\r\n" + section(PLACEMENT) + b"Top=100\r\n")
+    return [junk]
+
+
+def fifty_mib(folder, ini, rng):
+    # Keys of the program's names in other sections must not be taken.
+    unit = section("Чуже") + b"Top=1\r\nLeft=2\r\n; comment Snap=1\r\n\r\nnoise line\r\n"
+    filler = unit * (50 * MiB // len(unit) + 1)
+    ini.write_bytes(filler + section(PLACEMENT) + b"Left=200\r\n" + section(SNAP) + b"Snap=1\r\n")
+    return [filler]
+
+
+def hundred_thousand_lines(folder, ini, rng):
+    def block(first, count):
+        return b"".join(b"[Section %d]\r\nTop=%d\r\nLeft=%d\r\n;x=%d\r\n\r\n" % (i, i, i, i)
+                        for i in range(first, first + count))
+    before, after = block(0, 10_000), block(10_000, 10_000)
+    ini.write_bytes(before + section(PLACEMENT) + b"tOP=250\r\n" + section(ONTOP)
+                    + b"OnTop=0\r\n" + after)
+    return [before, after]
+
+
+def nul_bytes(folder, ini, rng):
+    head = b"\x00\x00\x00\r\n[\x00Foreign\x00]\r\nkey=\x00value\x00\r\n\x00=\x00\r\n"
+    inner = b"\x00\r\nNul\x00Key=1\r\n"
+    ini.write_bytes(head + section(PLACEMENT) + b"Top=300\r\n" + inner)
+    return [head, inner]
+
+
+def one_mib_line(folder, ini, rng):
+    comment = b"; " + b"x" * MiB + b"\r\n"
+    # A value longer than any profile buffer is read cut short: far out of range.
+    tail = b"[Other]\r\n" + b"y" * MiB  # no line end at the end of the file
+    ini.write_bytes(section(PLACEMENT) + comment + b"Top=150\r\nLeft=" + b"7" * MiB + b"\r\n"
+                    + tail)
+    return [comment, tail]
+
+
+def directory(folder, ini, rng):
+    ini.mkdir()
+    (ini / "keep").write_bytes(b"keep me\r\n")
+    return []
+
+
+def unreadable(folder, ini, rng):
+    ini.write_bytes(b"[Foreign]\r\na=1\r\n" + section(PLACEMENT) + b"Top=100\r\n")
+    ini.chmod(0o200)
+    return []
+
+
+def link_loop(folder, ini, rng):
+    other = folder / "zorelik.loop"
+    ini.symlink_to(other.name)
+    other.symlink_to(ini.name)
+    return []
+
+
+def link_to_file(folder, ini, rng):
+    target = folder / "real" / "settings.ini"
+    target.parent.mkdir()
+    head = b"; kept\r\n"
+    target.write_bytes(head + section(PLACEMENT) + b"Left=-40\r\n")
+    ini.symlink_to(target)
+    return [head]
+
+
+def snapshot(path):
+    """What is at path, links not followed: kind, target or bytes, mode."""
+    st = os.lstat(path)
+    if os.path.islink(path):
+        return ("link", os.readlink(path))
+    if os.path.isdir(path):
+        return ("dir", {p.name: p.read_bytes() for p in Path(path).iterdir()}, st.st_mode)
+    try:
+        return ("file", Path(path).read_bytes(), st.st_mode)
+    except PermissionError:  # not root: lend ourselves read permission for a moment
+        os.chmod(path, st.st_mode | 0o400)
+        try:
+            return ("file", Path(path).read_bytes(), st.st_mode)
+        finally:
+            os.chmod(path, st.st_mode)
+
+
+class HostileSettingsFileTest(SessionTestCase):
+    """Whatever lies at the settings path, the widget starts, runs and ends cleanly."""
+
+    def setUp(self):
+        super().setUp()
+        self.rng = random.Random(SEED)
+        sys.stderr.write(f"\n[seed {SEED}] ")
+
+    def _nobody_prefix(self):
+        """Wrapper that runs the program as a user that permissions bind."""
+        if os.geteuid() != 0:
+            return []
+        if not shutil.which("setpriv"):
+            self.skipTest("running as root and setpriv is missing")
+        prefix = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+        probe = subprocess.run([*prefix, "xdpyinfo"], env=self.session.env,
+                               capture_output=True, timeout=30)
+        if probe.returncode != 0:
+            self.skipTest("user nobody cannot reach the test display (X access control)")
+        return prefix
+
+    def _private_folder(self, owner):
+        """A folder outside the session's root-only tree, owned by owner."""
+        folder = Path(tempfile.mkdtemp(prefix="zorelik-rel-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        folder.chmod(0o755)
+        os.chown(folder, owner.pw_uid, owner.pw_gid)
+        return folder
+
+    def test_hostile_settings_files(self):
+        s = self.session
+        cases = [  # label, make, expected (x, y), on top, written values or None for an error
+            ("random bytes, then a valid section", random_bytes, (524, 100), True,
+             DESIGN | {"Top": "100"}),
+            ("50 MiB file", fifty_mib, (200, 428), True, DESIGN | {"Left": "200", "Snap": "1"}),
+            ("100 000 lines", hundred_thousand_lines, (524, 250), False,
+             DESIGN | {"Top": "250", "OnTop": "0"}),
+            ("NUL bytes", nul_bytes, (524, 300), True, DESIGN | {"Top": "300"}),
+            ("a line of 1 MiB", one_mib_line, (524, 150), True, DESIGN | {"Top": "150"}),
+            ("a directory", directory, (524, 428), True, None),
+            ("no read permission", unreadable, (524, 428), True, None),
+            ("a symbolic link loop", link_loop, (524, 428), True, None),
+            ("a symbolic link to a file", link_to_file, (-40, 428), True,
+             DESIGN | {"Left": "-40"}),
+        ]
+        for label, make, (x, y), on_top, written in cases:
+            with self.subTest(label):
+                prefix, env, owner = [], {}, pwd.getpwuid(os.geteuid())
+                if make is unreadable:
+                    prefix = self._nobody_prefix()
+                    if prefix:
+                        owner = pwd.getpwnam("nobody")
+                if prefix:
+                    folder = self._private_folder(owner)
+                    home = folder / "home"
+                    runtime = home / "runtime"
+                    home.mkdir()
+                    runtime.mkdir(mode=0o700)
+                    for p in (home, runtime):
+                        os.chown(p, owner.pw_uid, owner.pw_gid)
+                    # Root's session bus would refuse it; an unset address would make
+                    # the bus library start a daemon that outlives the test.
+                    env = {"HOME": str(home), "XDG_RUNTIME_DIR": str(runtime),
+                           "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent",
+                           "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": None}
+                    install = Install(os.environ["ZORELIK_BIN"], folder)
+                else:
+                    install = s.install()
+                foreign = make(install.folder, install.ini, self.rng)
+                if prefix:
+                    os.lchown(install.ini, owner.pw_uid, owner.pw_gid)
+                before = snapshot(install.ini)
+
+                w = start_program(s, install, prefix, env, accessibility=not prefix)
+                win = w.wait_window(timeout=SLOW)
+                wait_until(lambda: s.geometry(win) == Geometry(x, y, 115, 117),
+                           timeout=SLOW, what=f"the window at ({x}, {y})")
+                wait_until(lambda: ("_NET_WM_STATE_ABOVE" in s.net_wm_state(win)) == on_top,
+                           what=f"stay-on-top {on_top}")
+                w.tray_icon(timeout=SLOW)
+                # A drag makes the program's idea of its place agree with the
+                # screen's (see PositionAfterLoadTest); the save must write that place.
+                place = drag_window(s, win, 12, 9)
+                self.assertTrue(w.running)
+                if written is not None:
+                    written = written | {"Left": str(place.x), "Top": str(place.y)}
+
+                s.close_window(win)
+                if written is None:
+                    box = wait_until(
+                        lambda: next((b for b in s.windows_of_pid(w.pid, visible_only=True)
+                                      if b != win and s.window_name(b) == TITLE), None),
+                        timeout=SLOW, what="the error box")
+                    if not prefix:
+                        path = os.path.realpath(install.ini)
+                        s.accessible(w.pid, role="label", name=f"Unable to write to {path}.")
+                    s.run("xdotool", "windowactivate", "--sync", box)
+                    s.key("Return")
+                code = w.wait(timeout=SLOW)
+                self.assertEqual(code, 0, f"exit status {code}\n{w.log()}")
+
+                if written is None:
+                    self.assertEqual(snapshot(install.ini), before,
+                                     "the unwritable settings path was changed")
+                else:
+                    data = Path(os.path.realpath(install.ini)).read_bytes()
+                    self.assertEqual(program_values(data), written)
+                    assert_in_order(self, data, foreign)
+                    if before[0] == "link":
+                        self.assertEqual(snapshot(install.ini), before, "the link was replaced")
+                self.assertEqual([f for f in stray_files(install) if f not in
+                                  ("zorelik.loop", "real", "home")], [],
+                                 "files left beside the settings file")
+
+
+class PositionAfterLoadTest(SessionTestCase):
+    """The place read from the settings file is the place the program works with."""
+
+    session_options = {"accessibility": False}
+    # The fault shows in one start in three to ten, depending on load; this
+    # many starts all but rule out a pass while it is there.
+    ATTEMPTS = 40
+
+    # Fault: after a start at a place read from the settings file (any place
+    # but the design one), the program intermittently takes its own position
+    # for (0, 0) while the window is where it should be: the next drag makes
+    # the window jump towards the screen's top-left corner, and a close
+    # writes Top=0 and Left=0.
+    @unittest.expectedFailure
+    def test_loaded_place_survives_a_drag_and_a_close(self):
+        s = self.session
+        place = Geometry(200, 300, 115, 117)
+
+        def after_drag(w):
+            g = drag_window(s, w.window, 12, 9)
+            return g.x, g.y
+
+        def after_close(w):
+            s.close_window(w.window)
+            self.assertEqual(w.wait(), 0)
+            values = program_values(w.install.ini.read_bytes())
+            return int(values["Left"]), int(values["Top"])
+
+        symptoms = [  # label, act and report a place, the place expected
+            ("a drag moves the window by the pointer's distance", after_drag, (212, 309)),
+            ("a close writes the window's place", after_close, (200, 300)),
+        ]
+        for attempt in range(self.ATTEMPTS):
+            label, act, expected = symptoms[attempt % len(symptoms)]
+            install = s.install()
+            install.write_ini(f"[{PLACEMENT}]\r\nTop={place.y}\r\nLeft={place.x}\r\n")
+            w = start_program(s, install, accessibility=False)
+            wait_until(lambda: s.geometry(w.window) == place, what="the loaded place")
+            self.assertEqual(act(w), expected, f"start {attempt + 1}: {label}")
+            w.stop()
+            s.programs.remove(w)
+
+
+# ---- saves cut short -------------------------------------------------------------
+
+def render(template, values):
+    return template.replace(b"%TOP%", values["Top"].encode()) \
+        .replace(b"%LEFT%", values["Left"].encode()) \
+        .replace(b"%WIDTH%", values["Width"].encode()) \
+        .replace(b"%HEIGHT%", values["Height"].encode()) \
+        .replace(b"%ONTOP%", values["OnTop"].encode()) \
+        .replace(b"%SNAP%", values["Snap"].encode())
+
+
+def crash_template(rng):
+    """A settings file with ~200 KiB of foreign lines around and between the program's."""
+    def filler(tag, lines):
+        out = []
+        for i in range(lines):
+            kind = rng.randrange(4)
+            if kind == 0:
+                out.append(b"; %s comment %d \xe3\xee\xf0\xe0\r\n" % (tag, i))
+            elif kind == 1:
+                out.append(b"%s_%d = value with blanks %d  \r\n" % (tag, i, rng.randrange(10**9)))
+            elif kind == 2:
+                out.append(b"\r\n")
+            else:
+                out.append(b"Top_%s%d=%d\n" % (tag, i, i))  # LF alone, a near-miss name
+        return b"".join(out)
+
+    return (b"[Foreign head]\r\n" + filler(b"h", 2500) + section(PLACEMENT)
+            + b"Top=%TOP%\r\n" + filler(b"p", 200) + b"Left=%LEFT%\r\nWidth=%WIDTH%\r\n"
+            + b"Height=%HEIGHT%\r\n[Foreign middle]\r\n" + filler(b"m", 2500) + section(ONTOP)
+            + b"OnTop=%ONTOP%\r\n" + section(SNAP) + b";\r\nSnap=%SNAP%\r\n"
+            + b"[Foreign tail]\r\n" + filler(b"t", 2500) + b"last line without end")
+
+
+class CrashSafeSaveTest(SessionTestCase):
+    """Saves killed with SIGKILL at random moments never leave a damaged file."""
+
+    session_options = {"accessibility": False}
+    ROUNDS = int(os.environ.get("ZORELIK_KILL_ROUNDS", 200))
+
+    def test_kill_during_close(self):
+        s = self.session
+        rng = random.Random(SEED)
+        install = s.install()
+        template = crash_template(rng)
+        screen_w, screen_h = s.size
+        closes = [  # how the close is asked for
+            ("window manager close", lambda win: ["wmctrl", "-i", "-c", hex(win)]),
+            ("close hotspot", lambda win: ["xdotool", "mousemove", "--window", win, 96, 10,
+                                           "click", "1"]),
+        ]
+        current = dict(DESIGN)
+        install.ini.write_bytes(render(template, current))
+        outcomes, strays = {}, []
+
+        for rnd in range(self.ROUNDS):
+            label, close = closes[rnd % len(closes)]
+            # What the program loads; a drag then changes its place.
+            new = {"Top": str(rng.randrange(0, screen_h - 200)),
+                   "Left": str(rng.randrange(0, screen_w - 160)),
+                   "Width": "115", "Height": "117",
+                   "OnTop": rng.choice("01"), "Snap": rng.choice("01")}
+            drag = (rng.randrange(8, 30), rng.randrange(8, 30))
+            delay = rng.uniform(0.0, 0.030)
+            ctx = f"round {rnd} ({label}, kill {delay * 1000:.1f} ms after the request)"
+
+            # Each round starts from what the previous one left.
+            self.assertEqual(install.ini.read_bytes(), render(template, current),
+                             f"{ctx}: file changed between rounds")
+            install.ini.write_bytes(render(template, new))
+            w = start_program(s, install, accessibility=False)
+            win = w.wait_window()
+            target = Geometry(int(new["Left"]), int(new["Top"]), 115, 117)
+            wait_until(lambda: s.geometry(win) == target, what=f"{ctx}: the window at {target}")
+            place = drag_window(s, win, *drag)
+            new |= {"Top": str(place.y), "Left": str(place.x)}
+            # What another writer leaves meanwhile: every value differs.
+            old = {"Top": str(place.y + 1 + rng.randrange(50)), "Left": str(-place.x - 1),
+                   "Width": str(rng.randrange(200, 400)), "Height": str(rng.randrange(1, 100)),
+                   "OnTop": "1" if new["OnTop"] == "0" else "0",
+                   "Snap": "1" if new["Snap"] == "0" else "0"}
+            tmp = install.folder / "zorelik.ini.prepare"
+            tmp.write_bytes(render(template, old))
+            tmp.rename(install.ini)
+
+            subprocess.run([str(a) for a in close(win)], env=s.env, check=True, timeout=30)
+            time.sleep(delay)
+            w.signal(signal.SIGKILL)
+            code = w.wait(timeout=DEFAULT_TIMEOUT)
+            s.programs.remove(w)
+
+            self.assertIn(code, (0, -signal.SIGKILL), f"{ctx}: exit status\n{w.log()}")
+            data = install.ini.read_bytes()
+            self.assertTrue(data, f"{ctx}: empty settings file")
+            got = program_values(data)
+            self.assertNotIn(None, got.values(), f"{ctx}: values missing: {got}")
+            for key in got:
+                self.assertIn(got[key], (old[key], new[key]),
+                              f"{ctx}: {key} is neither old nor new")
+            self.assertEqual(data, render(template, got),
+                             f"{ctx}: foreign lines changed, lost or truncated")
+            written = [got[k] == new[k] for _, k in FIELDS]
+            # Values are written one by one in this order.
+            self.assertEqual(written, sorted(written, reverse=True),
+                             f"{ctx}: written out of order: {got}")
+            if code == 0:
+                self.assertTrue(all(written), f"{ctx}: a finished close did not write every value")
+            outcome = (code == 0, written.count(True))
+            outcomes[outcome] = outcomes.get(outcome, 0) + 1
+            left = stray_files(install)
+            if left:
+                strays.append((rnd, left))
+                for name in left:
+                    (install.folder / name).unlink()
+            current = got
+
+        summary = ", ".join(f"{'exited' if ex else 'killed'} after {n} of 6 values: {c}"
+                            for (ex, n), c in sorted(outcomes.items()))
+        sys.stderr.write(f"\n[seed {SEED}] {self.ROUNDS} rounds: {summary}; "
+                         f"stray files: {strays or 'none'}\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
