@@ -40,6 +40,7 @@ void TForm1::LoadSettings() {
 // Values go to the file one by one, so those written before a failure stay.
 void TForm1::SaveSettings() {
     settings::ProfileFile file(m_settingsPath);
+    syncPositionFromServer();
     const QRect placement = geometry();
     file.writeInteger(PlacementSection, QStringLiteral("Top"), placement.top());
     file.writeInteger(PlacementSection, QStringLiteral("Left"), placement.left());

@@ -21,8 +21,7 @@ const QColor White(255, 255, 255);
 } // namespace
 
 TForm1::TForm1(const QString &settingsPath, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      m_settingsPath(settingsPath) {
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_settingsPath(settingsPath) {
     Form1 = this;
     setWindowTitle(Caption);
     setAccessibleName(Caption);
@@ -35,9 +34,10 @@ TForm1::TForm1(const QString &settingsPath, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setGeometry(QRect(DesignPosition, DesignSize));
     setWindowOpacity(DesignOpacity / 255.0);
-    // The native window must exist before the settings switch stay-on-top,
-    // so that the change can be made in place.
+    // The native window exists before the settings switch stay-on-top, so
+    // that every change is made in place.
     winId();
+    applyStayOnTop();
 
     createFace();
     createTimers();

@@ -119,6 +119,8 @@ private:
     void createTray();
     void FormCreate();
     void FormShow(bool alreadyMapped);
+    void applyStayOnTop();
+    void syncPositionFromServer();
     void FormPaint();
     void FormClose();
     void FormMouseDown(Qt::MouseButton button, QPoint globalPos);

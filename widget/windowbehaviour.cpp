@@ -2,6 +2,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 #include <QWindow>
 
 #include "widget/faceelements.h"
@@ -14,14 +15,22 @@ void TForm1::SetStayOnTop(bool on) {
     if (on == m_stayOnTop)
         return;
     m_stayOnTop = on;
-    // Changing the flags on the existing native window keeps its id and
-    // mapping; QWidget::setWindowFlags would re-create the window.
+    applyStayOnTop();
+}
+
+// The widget's flags always tell the style. On X11 the window manager is
+// asked directly (a hidden window gets it at the next show), so the native
+// window keeps its id; elsewhere Qt changes the native window's flags.
+void TForm1::applyStayOnTop() {
     Qt::WindowFlags flags = windowFlags();
-    flags.setFlag(Qt::WindowStaysOnTopHint, on);
+    flags.setFlag(Qt::WindowStaysOnTopHint, m_stayOnTop);
     overrideWindowFlags(flags);
-    if (QWindow *window = windowHandle())
+    if (x11::available()) {
+        if (isVisible())
+            x11::requestAbove(this, m_stayOnTop);
+    } else if (QWindow *window = windowHandle()) {
         window->setFlags(flags);
-    x11::flush();
+    }
 }
 
 void TForm1::SetOpacity(int value) {
@@ -51,7 +60,20 @@ void TForm1::showEvent(QShowEvent *event) {
 }
 
 void TForm1::FormShow(bool alreadyMapped) {
-    x11::setSkipTaskbar(this, alreadyMapped);
+    if (alreadyMapped) {
+        x11::requestSkipTaskbar(this);
+    } else {
+        x11::writeInitialState(this, m_stayOnTop);
+        // Learn where the window manager really put the window once it is up.
+        QTimer::singleShot(1000, this, &TForm1::syncPositionFromServer);
+    }
+}
+
+void TForm1::syncPositionFromServer() {
+    if (!isVisible())
+        return;
+    if (const std::optional<QPoint> real = x11::rootPosition(this); real && *real != pos())
+        move(*real);
 }
 
 bool TForm1::startsMove(const QWidget *element) const {
@@ -64,6 +86,7 @@ bool TForm1::startsMove(const QWidget *element) const {
 void TForm1::FormMouseDown(Qt::MouseButton button, QPoint globalPos) {
     if (button != Qt::LeftButton && button != Qt::MiddleButton)
         return; // the right button is for the context menu
+    syncPositionFromServer();
     m_dragging = true;
     m_dragMoved = false;
     m_pressGlobal = globalPos;

@@ -1,6 +1,7 @@
 #include "widget/x11.h"
 
 #include <QGuiApplication>
+#include <QWindow>
 #include <memory>
 #include <xcb/xcb.h>
 
@@ -52,38 +53,74 @@ void flush() {
         xcb_flush(c);
 }
 
-void setSkipTaskbar(QWidget *window, bool mapped) {
+xcb_window_t windowId(QWidget *window) {
+    // The native window's current id: QWidget::winId() goes stale when the
+    // platform re-creates the window.
+    const QWindow *handle = window->windowHandle();
+    return xcb_window_t(handle ? handle->winId() : window->winId());
+}
+
+void sendState(xcb_connection_t *c, xcb_window_t id, bool add, xcb_atom_t first,
+               xcb_atom_t second) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = id;
+    event.type = atom(c, "_NET_WM_STATE");
+    event.data.data32[0] = add ? 1 : 0; // _NET_WM_STATE_ADD / _REMOVE
+    event.data.data32[1] = first;
+    event.data.data32[2] = second;
+    event.data.data32[3] = 1; // normal application
+    xcb_send_event(c, 0, rootWindow(c),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(c);
+}
+
+void writeInitialState(QWidget *window, bool above) {
     xcb_connection_t *c = connection();
     if (!c)
         return;
-    const auto id = xcb_window_t(window->winId());
+    const xcb_window_t id = windowId(window);
     const xcb_atom_t state = atom(c, "_NET_WM_STATE");
-    const xcb_atom_t skipTaskbar = atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
-    const xcb_atom_t skipPager = atom(c, "_NET_WM_STATE_SKIP_PAGER");
-    if (mapped) {
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = id;
-        event.type = state;
-        event.data.data32[0] = 1; // _NET_WM_STATE_ADD
-        event.data.data32[1] = skipTaskbar;
-        event.data.data32[2] = skipPager;
-        event.data.data32[3] = 1; // normal application
-        xcb_send_event(c, 0, rootWindow(c),
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char *>(&event));
-    } else {
-        // Qt merges its own states into what it finds here when it maps.
-        QList<xcb_atom_t> states = property<xcb_atom_t>(c, id, state, XCB_ATOM_ATOM);
-        for (xcb_atom_t wanted : {skipTaskbar, skipPager}) {
-            if (!states.contains(wanted))
-                states.append(wanted);
-        }
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
-                            uint32_t(states.size()), states.constData());
+    const xcb_atom_t aboveAtom = atom(c, "_NET_WM_STATE_ABOVE");
+    QList<xcb_atom_t> states = property<xcb_atom_t>(c, id, state, XCB_ATOM_ATOM);
+    states.removeAll(aboveAtom);
+    QList<xcb_atom_t> wanted{atom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+                             atom(c, "_NET_WM_STATE_SKIP_PAGER")};
+    if (above)
+        wanted.append(aboveAtom);
+    for (xcb_atom_t a : wanted) {
+        if (!states.contains(a))
+            states.append(a);
     }
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
+                        uint32_t(states.size()), states.constData());
     xcb_flush(c);
+}
+
+void requestSkipTaskbar(QWidget *window) {
+    if (xcb_connection_t *c = connection())
+        sendState(c, windowId(window), true, atom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+                  atom(c, "_NET_WM_STATE_SKIP_PAGER"));
+}
+
+void requestAbove(QWidget *window, bool above) {
+    if (xcb_connection_t *c = connection())
+        sendState(c, windowId(window), above, atom(c, "_NET_WM_STATE_ABOVE"), 0);
+}
+
+std::optional<QPoint> rootPosition(QWidget *window) {
+    xcb_connection_t *c = connection();
+    if (!c)
+        return std::nullopt;
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&free)> reply(
+        xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, windowId(window), rootWindow(c), 0, 0), nullptr),
+        &free);
+    if (!reply)
+        return std::nullopt;
+    return QPoint(reply->dst_x, reply->dst_y);
 }
 
 QList<QRect> monitorWorkAreas(const QList<QRect> &monitors, const QSize &rootSize) {

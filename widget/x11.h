@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QList>
+#include <QPoint>
 #include <QRect>
 #include <QWidget>
+#include <optional>
 
 // Thin access to the X server for what Qt does not offer. Every function
 // does nothing when the program does not run on X11.
@@ -14,9 +16,20 @@ bool available();
 // would otherwise wait for the next one.
 void flush();
 
-// Keeps the window off taskbars and pagers. Before mapping the state is
-// written directly; on a mapped window the window manager is asked.
-void setSkipTaskbar(QWidget *window, bool mapped);
+// Window manager state the program keeps itself: off taskbars and pagers
+// always, above other windows when asked. Qt is kept out of the
+// stay-on-top state because it re-creates the native window at the next
+// show after a change, which loses the other states.
+//
+// Before mapping the state is written directly (Qt merges its own into it);
+// on a mapped window the window manager is asked.
+void writeInitialState(QWidget *window, bool above);
+void requestSkipTaskbar(QWidget *window);
+void requestAbove(QWidget *window, bool above);
+
+// Where the window really is on the screen. Qt's own idea can miss the
+// window manager's placement when it reparents the window.
+std::optional<QPoint> rootPosition(QWidget *window);
 
 // Work area of each monitor, from the panels' struts.
 QList<QRect> monitorWorkAreas(const QList<QRect> &monitors, const QSize &rootSize);

@@ -392,11 +392,8 @@ class TrayTest(MenuTestCase):
         self.assertEqual(w.wait(timeout=15), 0, w.log())
         self.assertEqual(s.tray_icons(pid), [])
 
-    # Program fault: after a stay-on-top change Qt re-creates the X window at
-    # the next show (new id), and from then on no showing carries
-    # _NET_WM_STATE_SKIP_TASKBAR: the program apparently keeps writing it to
-    # the old id (QWidget::winId()), so the widget gets a taskbar button.
-    @unittest.expectedFailure
+    # A stay-on-top change must not cost the window its no-taskbar state at
+    # the next show.
     def test_no_taskbar_button_after_stay_on_top_change_and_tray_show(self):
         s = self.session
         w = self.launch_widget()

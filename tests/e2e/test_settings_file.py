@@ -179,11 +179,8 @@ class ReadTest(SettingsTestCase):
         w = self.start(fresh_lines(left="-2000"))
         self.assertEqual(self.session.geometry(w.window), Geometry(-2000, 428, 115, 117))
 
-    # Program fault: a stay-on-top change before the first show makes Qt
-    # re-create the X window when it maps it, and the program writes
-    # _NET_WM_STATE_SKIP_TASKBAR to the old window id, so a widget started
-    # with OnTop=0 has a taskbar button.
-    @unittest.expectedFailure
+    # A stay-on-top change before the first show must not cost the window
+    # its no-taskbar state.
     def test_no_taskbar_button_when_started_not_on_top(self):
         s = self.session
         w = self.start(fresh_lines(on_top=0))
@@ -281,12 +278,9 @@ class WriteTest(SettingsTestCase):
                 w.wait(timeout=15)
                 self.assertTrue(install.ini.is_dir())
 
-    # Program fault: started from a file that places the window away from
-    # the design position, the program now and then (about one start in
-    # three) takes its own position to be (0, 0) while the window stands
-    # where the file says: the close then writes Top=0 and Left=0, and the
-    # first drag makes the window jump by the file's offset.
-    @unittest.expectedFailure
+    # Started away from the design position, the window manager's
+    # reparenting can leave Qt believing the window is at (0, 0); the close
+    # must still write where the window really stands.
     def test_position_from_file_is_written_back(self):
         s = self.session
         for run in range(20):  # the fault is intermittent

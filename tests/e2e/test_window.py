@@ -57,7 +57,8 @@ def wait_showing(s, pid, present=(), absent=(), what="the face"):
 
 
 def popups(s, pid, known):
-    """Visible windows of pid that are not in `known` and are menu-sized (not tooltips)."""
+    """Visible windows of pid that were not visible before (`known`) and are menu-sized
+    (not tooltips); Qt may keep a closed menu's window for the next opening."""
     return [w for w in s.windows_of_pid(pid, visible_only=True)
             if w not in known and s.geometry(w).height > 50]
 
@@ -88,7 +89,7 @@ def press_in_menu(s, pid, menu, *keys):
 def choose_tray_item(s, program, downs):
     """Open the tray menu and choose its item `downs` steps from the top."""
     icon = program.tray_icon()
-    known = set(s.windows_of_pid(program.pid))
+    known = set(s.windows_of_pid(program.pid, visible_only=True))
     s.click_window(icon, 11, 11, button=3)
     press_in_menu(s, program.pid, wait_menu(s, program.pid, known), *["Down"] * downs, "Return")
 
@@ -118,7 +119,7 @@ class WindowMoveTest(SessionTestCase):
                 g = s.geometry(win)
                 # Back and forth, so that the window stays well inside the screen.
                 dx, dy = (73, -41) if i % 2 == 0 else (-73, 41)
-                known = set(s.windows_of_pid(w.pid))
+                known = set(s.windows_of_pid(w.pid, visible_only=True))
                 drag_window(s, win, grab, (g.x + dx, g.y + dy), button=button)
                 if moves:
                     wait_geometry(s, win, Geometry(g.x + dx, g.y + dy, g.width, g.height),
@@ -294,7 +295,7 @@ class FaceClickTest(SessionTestCase):
         s = self.session
         w = self.launch()
         win = w.window
-        known = set(s.windows_of_pid(w.pid))
+        known = set(s.windows_of_pid(w.pid, visible_only=True))
 
         s.click_window(win, *CROSS, button=3)
         press_in_menu(s, w.pid, wait_menu(s, w.pid, known), "Escape")

@@ -724,17 +724,34 @@ class XSession:
     def mouse_up(self, button=1):
         self.run("xdotool", "mouseup", button)
 
+    # Separate clicks are kept further apart than the double-click time, so
+    # that two of them in a row are never taken for a double click.
+    CLICK_SPACING = 0.5
+
+    def _space_clicks(self):
+        last = getattr(self, "_last_click", 0.0)
+        wait = last + self.CLICK_SPACING - time.monotonic()
+        if wait > 0:
+            time.sleep(wait)
+
+    def _clicked(self):
+        self._last_click = time.monotonic()
+
     def click(self, x=None, y=None, button=1, repeat=1, delay_ms=80):
+        self._space_clicks()
         argv = ["xdotool"]
         if x is not None:
             argv += ["mousemove", x, y]
         argv += ["click", "--repeat", repeat, "--delay", delay_ms, button]
         self.run(*argv)
+        self._clicked()
 
     def click_window(self, win, x, y, button=1, repeat=1, delay_ms=80):
         """Click at (x, y) relative to a window's top-left corner."""
+        self._space_clicks()
         self.run("xdotool", "mousemove", "--window", win, x, y,
                  "click", "--repeat", repeat, "--delay", delay_ms, button)
+        self._clicked()
 
     def drag(self, start, end, steps=10, button=1, step_delay=0.02):
         """Press at start, move to end in steps, release there."""
