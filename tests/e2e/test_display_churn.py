@@ -149,12 +149,8 @@ class ShowingAfterStyleChangeTest(SessionTestCase):
 
     session_options = {"accessibility": False}
 
-    # Fault: a stay-on-top change makes Qt's xcb plugin re-create the native
-    # window at its next showing (new X window id); the program writes
-    # _NET_WM_STATE_SKIP_TASKBAR in its show event, to the old window, so the
-    # new one gets a taskbar button. Start-up with OnTop=0 does the same
-    # (the change happens before the first showing).
-    @unittest.expectedFailure
+    # A stay-on-top change, before the first showing or between showings,
+    # must keep the window's id and its no-taskbar state.
     def test_no_taskbar_button_after_stay_on_top_change(self):
         s = self.session
         on_top_section = "Збереження параметрів: Відображати поверх вікон"

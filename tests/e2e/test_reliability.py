@@ -318,12 +318,9 @@ class PositionAfterLoadTest(SessionTestCase):
     # many starts all but rule out a pass while it is there.
     ATTEMPTS = 40
 
-    # Fault: after a start at a place read from the settings file (any place
-    # but the design one), the program intermittently takes its own position
-    # for (0, 0) while the window is where it should be: the next drag makes
-    # the window jump towards the screen's top-left corner, and a close
-    # writes Top=0 and Left=0.
-    @unittest.expectedFailure
+    # After a start at a place read from the settings file, the window
+    # manager's reparenting can leave Qt believing the window is at (0, 0):
+    # the next drag must not jump and a close must write the real place.
     def test_loaded_place_survives_a_drag_and_a_close(self):
         s = self.session
         place = Geometry(200, 300, 115, 117)
