@@ -9,7 +9,7 @@
 #include "widget/faceelements.h"
 #include "widget/tform1.h"
 
-// Rather than polling, both timers sleep until just after the next
+// Rather than polling, both timers sleep until the next
 // wall-clock second and are re-armed from a fresh clock reading at each
 // tick: the time label changes right at the second, a clock jump heals
 // within one tick, and the two share one wake-up a second.
@@ -28,7 +28,7 @@ void TForm1::createTimers() {
 }
 
 void TForm1::armSecondTimer(QTimer *timer) {
-    timer->start(msUntilJustAfterNextSecond(std::chrono::system_clock::now()));
+    timer->start(msUntilNextSecond(std::chrono::system_clock::now()));
 }
 
 void TForm1::RefreshDate() {
@@ -45,6 +45,13 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::Timer2Timer() {
-    Label9->setCaption(timeLabelText(QTime::currentTime(), m_timeSettings));
+    const QString text = timeLabelText(QTime::currentTime(), m_timeSettings);
+    if (text != Label9->text()) {
+        Label9->setCaption(text);
+        // Paint now rather than at the next pass of the event loop, so the
+        // new second shows right at the boundary.
+        if (Label9->isVisible())
+            Label9->repaint();
+    }
     armSecondTimer(Timer2);
 }

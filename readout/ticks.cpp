@@ -1,10 +1,10 @@
 #include "readout/ticks.h"
 
-int msUntilJustAfterNextSecond(std::chrono::system_clock::time_point now) {
+int msUntilNextSecond(std::chrono::system_clock::time_point now) {
     using namespace std::chrono;
     auto intoSecond = duration_cast<microseconds>(now.time_since_epoch() % seconds(1));
     if (intoSecond < microseconds(0)) // before 1970 the remainder is negative
         intoSecond += seconds(1);
     const auto left = ceil<milliseconds>(seconds(1) - intoSecond);
-    return int(left.count()) + 1;
+    return int(left.count());
 }

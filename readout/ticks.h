@@ -2,6 +2,6 @@
 
 #include <chrono>
 
-// Milliseconds to wait from `now` so that a timer fires just after the next
-// wall-clock second: rounded up to whole milliseconds, plus one.
-int msUntilJustAfterNextSecond(std::chrono::system_clock::time_point now);
+// Milliseconds to wait from `now` so that a timer fires at the next
+// wall-clock second: rounded up, so it is never before the boundary.
+int msUntilNextSecond(std::chrono::system_clock::time_point now);

@@ -51,9 +51,9 @@ TForm1::~TForm1() {
 }
 
 void TForm1::createFace() {
-    const QPixmap skin(zorelik::assets::skin);
-    const QPixmap check(zorelik::assets::check);
-    const QPixmap question(zorelik::assets::question);
+    const QPixmap skin(zorelik::assets::skin, "PNG");
+    const QPixmap check(zorelik::assets::check, "PNG");
+    const QPixmap question(zorelik::assets::question, "PNG");
 
     // Creation order is stacking order: later elements lie on top.
     Image1 = new TImage(this, QRect(1, -2, 113, 129), skin);
