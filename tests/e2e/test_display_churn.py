@@ -3,7 +3,7 @@
 import signal
 import unittest
 
-from xsession import TRAYER_ARGS, Geometry, SessionTestCase, XSession, wait_until
+from xsession import TRAYER_ARGS, Geometry, SessionTestCase, WaitTimeout, XSession, wait_until
 
 ABOVE, SKIP_TASKBAR = "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR"
 TIMEOUT = 60.0  # only a hang takes this long
@@ -117,6 +117,13 @@ class TrayAndWindowManagerChurnTest(unittest.TestCase):
                            what="the widget managed by the new window manager")
                 self.assertTrue(w.running, f"the widget ended with its window manager\n{w.log()}")
 
+                # The new window manager frames the window at (0, 0) first and
+                # then moves the frame where the window stood.
+                try:
+                    wait_until(lambda: s.geometry(win) == place, timeout=10,
+                               what="the window back at its place")
+                except WaitTimeout:
+                    pass
                 self.assertEqual(s.geometry(win), place)
                 state = set(s.net_wm_state(win))
                 self.assertLessEqual({ABOVE, SKIP_TASKBAR}, state)
