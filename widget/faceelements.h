@@ -12,7 +12,6 @@ class TImage : public QWidget {
 public:
     TImage(QWidget *parent, const QRect &geometry, const QPixmap &picture = {});
 
-    const QPixmap &picture() const { return m_picture; }
     // A hint doubles as the accessible name and description.
     void setHint(const QString &hint);
 

@@ -23,7 +23,7 @@ void TForm1::ShowAboutView() {
 void TForm1::ShowCalendarView() {
     Image4->show();
     Image5->hide();
-    Label5Click();
+    showCalendarTexts();
 }
 
 FaceView TForm1::view() const {
@@ -46,8 +46,12 @@ void TForm1::Label7Click() {
     ShowCalendarView();
 }
 
-// The calendar texts without touching the info indicator.
 void TForm1::Label5Click() {
+    showCalendarTexts();
+}
+
+// The calendar texts without touching the info indicator.
+void TForm1::showCalendarTexts() {
     Label1->show();
     Label5->setCaption(CalendarHeading);
     Label6->hide();

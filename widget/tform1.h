@@ -114,6 +114,7 @@ protected:
 
 private:
     void createFace();
+    void showCalendarTexts();
     void createTimers();
     void createPopupMenu();
     void createTray();
