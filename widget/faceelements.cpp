@@ -59,6 +59,7 @@ TLabel::TLabel(QWidget *parent, QPoint topLeft, const QString &text, const QFont
     setContextMenuPolicy(Qt::NoContextMenu);
     move(topLeft);
     setText(text);
+    layOut();
     adjustSize();
 }
 
@@ -66,5 +67,49 @@ void TLabel::setCaption(const QString &text) {
     if (text == this->text())
         return;
     setText(text);
+    layOut();
     adjustSize();
+}
+
+// One line, left to right, as QPainter::drawText lays out a single-line
+// label: its box is the natural width by the font's height, rounded up.
+void TLabel::layOut() {
+    m_layout.setText(text());
+    m_layout.setFont(QFont(font(), this));
+    QTextOption option(Qt::AlignLeft);
+    option.setTextDirection(Qt::LeftToRight);
+    option.setWrapMode(QTextOption::ManualWrap);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    m_layout.setTextOption(option);
+    m_layout.setCacheEnabled(true);
+    m_layout.beginLayout();
+    QTextLine line = m_layout.createLine();
+    if (line.isValid()) {
+        line.setLineWidth(QWIDGETSIZE_MAX);
+        line.setPosition({0, 0});
+    }
+    m_layout.endLayout();
+    const qreal textHeight = QFontMetricsF(m_layout.font()).height();
+    m_textSize = !text().isEmpty()
+                     ? QRectF(0, 0, line.naturalTextWidth(), textHeight).toAlignedRect().size()
+                     : QLabel::sizeHint();
+    updateGeometry();
+}
+
+void TLabel::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled, foregroundRole()));
+    if (m_layout.lineCount() == 0)
+        return;
+    // Centred vertically on the font's height, to the same fraction of a
+    // pixel as QPainter::drawText centres a single line.
+    const qreal spare = height() - QFontMetricsF(painter.font()).height();
+    m_layout.lineAt(0).draw(&painter, {0, spare / 2});
+}
+
+void TLabel::changeEvent(QEvent *event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        layOut();
 }

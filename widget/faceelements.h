@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QTextLayout>
 #include <QWidget>
 
 // A picture on the face: draws its bitmap at its top-left corner at natural
@@ -31,6 +32,9 @@ private:
 
 // A label on the face: glyphs only, no background, sized to its text with
 // its left edge fixed. Setting the text it already shows does nothing.
+// The text is shaped once per change and that layout both sizes and paints
+// the label; QLabel would shape it four times (three size hints and a paint)
+// each second for the clock.
 class TLabel : public QLabel {
     Q_OBJECT
 public:
@@ -39,11 +43,23 @@ public:
 
     void setCaption(const QString &text);
 
+    QSize sizeHint() const override { return m_textSize; }
+    QSize minimumSizeHint() const override { return m_textSize; }
+
 protected:
+    void paintEvent(QPaintEvent *) override;
+    void changeEvent(QEvent *event) override;
+
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
     void mouseMoveEvent(QMouseEvent *event) override { event->accept(); }
     void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
+
+private:
+    void layOut();
+
+    QTextLayout m_layout;
+    QSize m_textSize;
 };
 
 QFont faceFont(int pixelHeight, bool bold);
