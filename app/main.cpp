@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <fontconfig/fontconfig.h>
+#include <thread>
 
 #include "app/errorreporter.h"
 #include "settings/settingspath.h"
@@ -24,7 +26,12 @@ int main(int argc, char *argv[]) {
     static char fallbackName[] = "zorelik";
     char *qtArgv[] = {argc > 0 ? argv[0] : fallbackName, nullptr};
     int qtArgc = 1;
+    // Fontconfig reads its configuration and font caches in a thread of its
+    // own while the application connects to the display: the face needs
+    // fonts before the window can be shown.
+    std::thread fontConfiguration([] { FcInit(); });
     QApplication app(qtArgc, qtArgv);
+    fontConfiguration.join();
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(ApplicationTitle);
 

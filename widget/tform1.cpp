@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPalette>
 
-#include "assets/assets.h"
+#include "assets/pictures.h"
 #include "widget/faceelements.h"
 #include "widget/x11.h"
 
@@ -51,9 +51,9 @@ TForm1::~TForm1() {
 }
 
 void TForm1::createFace() {
-    const QPixmap skin(zorelik::assets::skin, "PNG");
-    const QPixmap check(zorelik::assets::check, "PNG");
-    const QPixmap question(zorelik::assets::question, "PNG");
+    const QPixmap skin = QPixmap::fromImage(zorelik::assets::skin.image());
+    const QPixmap check = QPixmap::fromImage(zorelik::assets::check.image());
+    const QPixmap question = QPixmap::fromImage(zorelik::assets::question.image());
 
     // Creation order is stacking order: later elements lie on top.
     Image1 = new TImage(this, QRect(1, -2, 113, 129), skin);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QImage>
+#include <QtGlobal>
+
+namespace zorelik::assets {
+
+// A picture compiled into the program as its decoded pixels, 0xAARRGGBB.
+struct Picture {
+    int width;
+    int height;
+    bool alpha;
+    const quint32 *pixels;
+
+    // Shares the compiled pixels; nothing is decoded or copied.
+    QImage image() const {
+        return QImage(reinterpret_cast<const uchar *>(pixels), width, height, width * 4,
+                      alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    }
+};
+
+// The face's pictures (skin.png, check.png, question.png).
+extern const Picture skin;
+extern const Picture check;
+extern const Picture question;
+
+} // namespace zorelik::assets
