@@ -1,34 +1,22 @@
 #include <QDateTime>
-#include <QTimer>
-#include <chrono>
-#include <functional>
 
 #include "readout/datetexts.h"
-#include "readout/ticks.h"
+#include "readout/secondtimer.h"
 #include "readout/timetext.h"
 #include "widget/faceelements.h"
 #include "widget/tform1.h"
 
-// Rather than polling, both timers sleep until the next
-// wall-clock second and are re-armed from a fresh clock reading at each
-// tick: the time label changes right at the second, a clock jump heals
-// within one tick, and the two share one wake-up a second.
+// Rather than polling, both timers sleep until the next wall-clock second:
+// the time label changes right at the second, and the two share one wake-up.
 void TForm1::createTimers() {
     m_timeSettings = timeSettingsFrom(QLocale::system());
-    for (QTimer *&timer : {std::ref(Timer1), std::ref(Timer2)}) {
-        timer = new QTimer(this);
-        timer->setSingleShot(true);
-        timer->setTimerType(Qt::PreciseTimer);
-    }
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
-    armSecondTimer(Timer1);
+    Timer1 = new SecondTimer(this);
+    Timer2 = new SecondTimer(this);
+    connect(Timer1, &SecondTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(Timer2, &SecondTimer::timeout, this, &TForm1::Timer2Timer);
+    Timer1->start();
     // The first time tick runs as soon as the event loop starts.
-    Timer2->start(0);
-}
-
-void TForm1::armSecondTimer(QTimer *timer) {
-    timer->start(msUntilNextSecond(std::chrono::system_clock::now()));
+    Timer2->start(true);
 }
 
 void TForm1::RefreshDate() {
@@ -41,7 +29,6 @@ void TForm1::RefreshDate() {
 
 void TForm1::Timer1Timer() {
     RefreshDate();
-    armSecondTimer(Timer1);
 }
 
 void TForm1::Timer2Timer() {
@@ -53,5 +40,4 @@ void TForm1::Timer2Timer() {
         if (Label9->isVisible())
             Label9->repaint();
     }
-    armSecondTimer(Timer2);
 }

@@ -12,7 +12,7 @@
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
-class QTimer;
+class SecondTimer;
 class TImage;
 class TLabel;
 
@@ -42,8 +42,8 @@ public:
     TImage *Image3 = nullptr, *Image5 = nullptr, *Image6 = nullptr;
     int Label1Tag = 0;
 
-    QTimer *Timer1 = nullptr;
-    QTimer *Timer2 = nullptr;
+    SecondTimer *Timer1 = nullptr;
+    SecondTimer *Timer2 = nullptr;
 
     // Context menu.
     QMenu *PopupMenu = nullptr;
@@ -131,7 +131,6 @@ private:
     bool handleFaceMouse(QWidget *element, QMouseEvent *event);
     void elementClicked(QWidget *element);
     bool startsMove(const QWidget *element) const;
-    void armSecondTimer(QTimer *timer);
     void scheduleMaskUpdate();
     void updateMask();
     void WMTrayIcon(int reason);

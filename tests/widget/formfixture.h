@@ -12,6 +12,7 @@
 #include <QWindow>
 #include <QtGlobal>
 
+#include "readout/secondtimer.h"
 #include "widget/faceelements.h"
 #include "widget/tform1.h"
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+class QTimer;
+
+// Fires at each wall-clock second, as close to the boundary as the kernel
+// wakes a thread: a CLOCK_REALTIME timerfd with a one-second period starting
+// at a whole second. The kernel keeps it on the boundaries while the clock
+// is slewed; a step of the clock cancels it, and it fires at once and is
+// armed again from the new time. Where no timerfd can be had, a precise
+// QTimer re-armed at each tick stands in, to the millisecond.
+class SecondTimer : public QObject {
+    Q_OBJECT
+public:
+    explicit SecondTimer(QObject *parent = nullptr);
+    ~SecondTimer() override;
+
+    // Starts ticking at the next second; with `tickNow`, also once as soon
+    // as the event loop runs.
+    void start(bool tickNow = false);
+    void stop();
+    bool isActive() const { return m_active; }
+
+signals:
+    void timeout();
+
+private:
+    void arm();
+    void expired();
+
+    int m_fd = -1;
+    bool m_active = false;
+    QSocketNotifier *m_notifier = nullptr;
+    QTimer *m_fallback = nullptr;
+    QTimer *m_now = nullptr;
+};

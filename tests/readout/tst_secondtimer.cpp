@@ -1,0 +1,58 @@
+#include <QDateTime>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "readout/secondtimer.h"
+
+// The timer behind the clock: one tick per wall-clock second, never early,
+// and silent once stopped.
+class TestSecondTimer : public QObject {
+    Q_OBJECT
+private slots:
+    void ticksOncePerSecondAfterTheBoundary();
+    void stopSilencesPendingTicks();
+    void restartsAfterStop();
+};
+
+void TestSecondTimer::ticksOncePerSecondAfterTheBoundary() {
+    SecondTimer timer;
+    QList<qint64> seen;
+    connect(&timer, &SecondTimer::timeout, this,
+            [&seen] { seen.append(QDateTime::currentMSecsSinceEpoch()); });
+    const qint64 started = QDateTime::currentMSecsSinceEpoch();
+    timer.start();
+    QVERIFY(timer.isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(seen.size() >= 3, 10000);
+
+    // Each tick falls in a later second than the one before: none comes
+    // before its boundary, and no second ticks twice.
+    qint64 second = started / 1000;
+    for (qint64 at : seen) {
+        QVERIFY2(at / 1000 > second, qPrintable(QStringLiteral("tick at %1 ms").arg(at)));
+        second = at / 1000;
+    }
+}
+
+void TestSecondTimer::stopSilencesPendingTicks() {
+    SecondTimer timer;
+    QSignalSpy ticks(&timer, &SecondTimer::timeout);
+    timer.start(true);
+    timer.stop();
+    QVERIFY(!timer.isActive());
+    QTest::qWait(1500);
+    QCOMPARE(ticks.count(), 0);
+}
+
+void TestSecondTimer::restartsAfterStop() {
+    SecondTimer timer;
+    QSignalSpy ticks(&timer, &SecondTimer::timeout);
+    timer.start();
+    QVERIFY(ticks.wait(5000));
+    timer.stop();
+    ticks.clear();
+    timer.start(true);
+    QVERIFY(ticks.wait(5000));
+}
+
+QTEST_GUILESS_MAIN(TestSecondTimer)
+#include "tst_secondtimer.moc"
