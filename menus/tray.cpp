@@ -34,16 +34,20 @@ void TForm1::createTray() {
     TrayIcon->show();
 }
 
-// A double click arrives as Trigger then DoubleClick: shown, then hidden.
+// A click shows the calendar view, a double click hides the window (see
+// TrayClicks). An XEmbed icon is a window of this program with a place on
+// the screen; a StatusNotifierItem host draws the icon itself, so there
+// the icon has no geometry, and a double click comes as repeated Triggers.
 void TForm1::WMTrayIcon(int reason) {
-    switch (QSystemTrayIcon::ActivationReason(reason)) {
-    case QSystemTrayIcon::Trigger:
+    const bool repeatedTriggers = TrayIcon->geometry().isEmpty();
+    switch (m_trayClicks.command(QSystemTrayIcon::ActivationReason(reason), repeatedTriggers)) {
+    case zorelik::menus::TrayCommand::ShowCalendar:
         N2Click();
         break;
-    case QSystemTrayIcon::DoubleClick:
+    case zorelik::menus::TrayCommand::Hide:
         N3Click();
         break;
-    default:
+    case zorelik::menus::TrayCommand::None:
         break;
     }
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "menus/trayclicks.h"
 #include "readout/timetext.h"
 
 class QAction;
@@ -142,6 +143,7 @@ private:
     bool m_maskPending = false;
     QRegion m_shape;
     bool m_closing = false;
+    zorelik::menus::TrayClicks m_trayClicks;
 
     // Drag in progress.
     bool m_dragging = false;

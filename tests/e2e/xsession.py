@@ -12,6 +12,10 @@ tears all of it down again, also when a test fails:
 
 SessionTestCase shares one session across the tests of a class.
 
+For a D-Bus tray, start_sni_host() runs a StatusNotifierItem host for the
+programs started after it; bus(), dbus_call() and dbus_monitor() call on and
+watch the session's bus.
+
 Accessibility queries run in a fresh /usr/bin/python3 subprocess (this file
 run as a script): libatspi binds a process to one bus for its whole life and
 caches what it has read, so an in-process client could neither follow a new
@@ -33,6 +37,7 @@ import sys
 import tempfile
 import time
 import unittest
+import warnings
 from dataclasses import dataclass, field
 from pathlib import Path
 
@@ -52,6 +57,22 @@ TRAYER_ARGS = [
 
 class WaitTimeout(AssertionError):
     """A condition did not come true in time; a test failure, not an error."""
+
+
+class DBusError(OSError):
+    """A call on the session bus failed; name is the D-Bus error name, if any."""
+
+    def __init__(self, message, name=None):
+        super().__init__(message)
+        self.name = name
+
+
+def gio():
+    """The Gio and GLib modules (Debian's python3-gi), imported on first use."""
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", ImportWarning)  # gi's importer, under unittest
+        from gi.repository import Gio, GLib
+    return Gio, GLib
 
 
 def wait_until(condition, timeout=DEFAULT_TIMEOUT, interval=0.1, what=None):
@@ -830,6 +851,110 @@ class XSession:
         finally:
             proc.stop()
 
+    # ---- the session bus -------------------------------------------------------
+
+    def bus(self):
+        """The test's own Gio connection to the session's bus, made on first use."""
+        Gio, _ = gio()
+        bus = getattr(self, "_bus", None)
+        if bus is None or bus.is_closed():
+            bus = Gio.DBusConnection.new_for_address_sync(
+                self.dbus_address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+                | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+            self._bus = bus
+        return bus
+
+    def dbus_calls(self, *calls, timeout=DEFAULT_TIMEOUT):
+        """Send method calls one right after the other, then wait for all answers.
+
+        Each call is (destination, path, "interface.Method", signature, args);
+        the answers come back in order as tuples of values, or as DBusErrors.
+        """
+        Gio, GLib = gio()
+        bus = self.bus()
+        answers = [None] * len(calls)
+
+        def answered(connection, result, index):
+            try:
+                reply = connection.call_finish(result)
+                answers[index] = reply.unpack() if reply is not None else ()
+            except GLib.Error as e:
+                answers[index] = DBusError(e.message, Gio.DBusError.get_remote_error(e))
+
+        for index, (dest, path, method, signature, args) in enumerate(calls):
+            interface, member = method.rsplit(".", 1)
+            params = GLib.Variant(f"({signature})", tuple(args)) if signature else None
+            bus.call(dest, path, interface, member, params, None, Gio.DBusCallFlags.NONE,
+                     int(timeout * 1000), None, answered, index)
+        context = GLib.MainContext.default()
+        while any(a is None for a in answers):
+            context.iteration(True)  # each call ends by its own timeout at the latest
+        return answers
+
+    def dbus_call(self, dest, path, method, signature="", args=(), timeout=DEFAULT_TIMEOUT):
+        """Call "interface.Method" and return its answer as a tuple; DBusError on an error."""
+        answer = self.dbus_calls((dest, path, method, signature, args), timeout=timeout)[0]
+        if isinstance(answer, DBusError):
+            raise answer
+        return answer
+
+    def dbus_property(self, dest, path, name):
+        """The value of the property "interface.Name"."""
+        interface, member = name.rsplit(".", 1)
+        return self.dbus_call(dest, path, "org.freedesktop.DBus.Properties.Get", "ss",
+                              (interface, member))[0]
+
+    def bus_name_pid(self, name):
+        """The pid of the process whose connection owns a bus name."""
+        return self.dbus_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                              "org.freedesktop.DBus.GetConnectionUnixProcessID", "s", (name,))[0]
+
+    @contextlib.contextmanager
+    def dbus_monitor(self, *rules):
+        """Record the messages on the session bus that match the rules.
+
+        rules are match rules as dbus-monitor takes them
+        ("type='method_call',interface='org.kde.StatusNotifierItem'").
+        Yields a BusLog; messages are recorded from the moment it is yielded.
+        """
+        marker = f"type='signal',interface='{BusLog.MARKER_INTERFACE}'"
+        proc = self._start(["dbus-monitor", "--session", "--profile", marker, *rules],
+                           f"dbus-monitor-{time.monotonic_ns()}")  # a log file of its own
+        log = BusLog(proc, self)
+        try:
+            wait_until(log.ready, what="the bus monitor")
+            yield log
+        finally:
+            proc.stop()
+
+    # A panel at the bottom of the screen with a StatusNotifierItem host, and
+    # the StatusNotifierWatcher it starts when there is none.
+    SNI_HOST_ARGS = ["gtk-sni-tray-standalone", "--bottom", "--beginning", "--watcher",
+                     "--size", str(TRAY_HEIGHT)]
+    SNI_WATCHER = ("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher")
+
+    def start_sni_host(self, timeout=60):
+        """Start a StatusNotifierItem host and wait until the watcher has it registered.
+
+        Qt decides once, at a program's first tray icon, whether it has a
+        D-Bus tray: programs started after this use it.
+        """
+        host = self._start(self.SNI_HOST_ARGS, "sni-host")
+
+        def registered():
+            if not host.running:
+                raise WaitTimeout(f"the SNI host exited with {host.returncode}:\n{host.log()}")
+            return self.dbus_property(
+                *self.SNI_WATCHER, "org.kde.StatusNotifierWatcher.IsStatusNotifierHostRegistered")
+
+        wait_until(registered, timeout, what="the SNI host to register with its watcher")
+        return host
+
+    def sni_items(self):
+        """The items the StatusNotifierWatcher lists (their bus names)."""
+        return list(self.dbus_property(
+            *self.SNI_WATCHER, "org.kde.StatusNotifierWatcher.RegisteredStatusNotifierItems"))
+
 
 class EventLog:
     def __init__(self, path, proc):
@@ -855,6 +980,56 @@ class EventLog:
     def wait_for(self, predicate, timeout=DEFAULT_TIMEOUT):
         return wait_until(lambda: next((e for e in self.events() if predicate(e)), None),
                           timeout, what="an accessibility event")
+
+
+class BusLog:
+    """Messages recorded by dbus-monitor --profile, one dict per message.
+
+    Every message has type ("mc" call, "mr" return, "err", "sig"), time,
+    serial, sender and destination; calls and signals have path, interface
+    and member; returns and errors have reply_serial.
+    """
+
+    MARKER_INTERFACE = "org.zorelik.E2E"
+    _FIELDS = {"mc": ("path", "interface", "member"), "sig": ("path", "interface", "member"),
+               "mr": ("reply_serial",), "err": ("reply_serial",)}
+
+    def __init__(self, proc, session):
+        self.proc, self.session = proc, session
+
+    def messages(self):
+        records = []
+        for line in self.proc.log().splitlines():
+            fields = line.split("\t")
+            extra = self._FIELDS.get(fields[0])
+            if extra is None or len(fields) < 5 + len(extra):
+                continue  # a header, a message from the tool, or a line still being written
+            record = dict(zip(("type", "time", "serial", "sender", "destination"), fields))
+            record |= dict(zip(extra, fields[5:]))
+            records.append(record)
+        return records
+
+    def ready(self):
+        """Send a marker signal; true once the monitor has recorded one."""
+        if not self.proc.running:
+            raise WaitTimeout(f"dbus-monitor died:\n{self.proc.log()}")
+        if any(m.get("interface") == self.MARKER_INTERFACE for m in self.messages()):
+            return True
+        self.session.bus().emit_signal(None, "/", self.MARKER_INTERFACE, "Marker", None)
+        self.session.bus().flush_sync(None)
+        return False
+
+    def calls(self, member, destination=None):
+        """Recorded calls of a method, each with "answered": whether its answer came."""
+        messages = self.messages()
+        # An answer goes back to the caller, with the serial of the call.
+        answers = {(m["destination"], m["reply_serial"]) for m in messages
+                   if m["type"] in ("mr", "err")}
+        found = []
+        for m in messages:
+            if m["type"] == "mc" and m["member"] == member and destination in (None, m["destination"]):
+                found.append(m | {"answered": (m["sender"], m["serial"]) in answers})
+        return found
 
 
 class SessionTestCase(unittest.TestCase):

@@ -247,6 +247,12 @@ void TestMenus::trayActivation_data() {
     QTest::newRow("double click, click")
         << false << QList<int>{trigger, doubleClick, trigger} << true << false;
     QTest::newRow("context request") << true << QList<int>{context} << true << true;
+    // The offscreen platform has no XEmbed tray, so there the icon has no
+    // geometry, as on a StatusNotifierItem tray: there two Triggers at once
+    // are the double click, and so are three (gtk-sni-tray's).
+    QTest::newRow("two quick triggers") << true << QList<int>{trigger, trigger} << false << false;
+    QTest::newRow("three quick triggers")
+        << false << QList<int>{trigger, trigger, trigger} << false << false;
 }
 
 void TestMenus::trayActivation() {
