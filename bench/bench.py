@@ -277,10 +277,35 @@ class Bench:
         time.sleep(0.2)  # let the window manager forget it
         return (t_map - t0) / 1e6
 
+    def quiet_writes(self, seconds):
+        """The widget's first X write of each second with nothing attached.
+
+        No accessibility listener runs (it would query the program as it
+        ticks), so this is the precision figure; the run with the listener
+        checks the texts.
+        """
+        proc, t0 = self.start("zorelik")
+        try:
+            self.wait_mapped("zorelik", proc, t0)
+            time.sleep(self.args.settle)
+            start_wall = time.clock_gettime_ns(time.CLOCK_REALTIME)
+            perf_data = self.s.tmp / "quiet.perf"
+            perf = start_writev_trace(proc.pid, perf_data)
+            ma = cpu_busy()
+            time.sleep(seconds + 0.5)
+            mb = cpu_busy()
+            writes = stop_writev_trace(perf, perf_data, proc.pid)
+        finally:
+            self.stop(proc)
+        result = analyse_writes(writes, start_wall, seconds)
+        result["machine_busy_pct"] = busy_pct(ma, mb)
+        return result
+
     def ticks(self, seconds, probe_seconds):
         """Tick offsets of the widget, then the listener's delay on the probe."""
         if self.args.wait_quiet:
             wait_quiet(self.args.wait_quiet)
+        quiet = self.quiet_writes(seconds)
         log = self.s.tmp / "ticks.jsonl"
         listener = self.s.start_helper([PYTHON, HERE / "ticklisten.py", log], "ticklisten")
         events = Tail(log)
@@ -308,6 +333,7 @@ class Bench:
             tick = analyse_ticks([r for r in got if r.get("pid") in (proc.pid, None)],
                                  seconds)
             tick["x_writes"] = analyse_writes(writes, start_wall, seconds)
+            tick["x_writes_quiet"] = quiet
             tick["cost_with_listener"] = rates(a, b)
             tick["machine_busy_pct"] = busy_pct(ma, mb)
 
@@ -480,7 +506,9 @@ def targets(med, tick):
     # The repaint's X write is when the new text leaves the program; the AT-SPI
     # arrival carries the listener's delay on top, so it is shown beside it.
     o = tick.get("offset_ms", {}) if tick else {}
-    w = tick.get("x_writes", {}).get("offset_ms", {}) if tick else {}
+    w = tick.get("x_writes_quiet", {}).get("offset_ms", {}) if tick else {}
+    if not w.get("n"):
+        w = tick.get("x_writes", {}).get("offset_ms", {}) if tick else {}
     if o.get("n"):
         clean = tick["skipped"] == 0 and tick["doubled"] == 0 and tick["ticks"] >= tick["wanted"]
         p99 = w["p99"] if w.get("n") else o["p99"]
@@ -558,16 +586,21 @@ def render(result):
     if tick and tick.get("ticks"):
         o, d = tick["offset_ms"], tick["listener_delay_ms"]
         w = tick.get("x_writes", {}).get("offset_ms", {})
+        q = tick.get("x_writes_quiet", {}).get("offset_ms", {})
         c = tick["cost_with_listener"]
-        lines += ["## Tick precision (zorelik, its own run)", "",
-                  "Arrival of the time label's AT-SPI name change after the wall-clock "
-                  "second it shows (raw: includes the listener's delay), and, in the same run, "
-                  "when zorelik's main thread first wrote to the X server in each second "
-                  "(its repaint; a kernel tracepoint, nothing added to the program).", "",
-                  "| | n | p50 ms | p99 ms | max ms | min ms |", "|---|--:|--:|--:|--:|--:|",
+        lines += ["## Tick precision (zorelik, its own runs)", "",
+                  "When zorelik's main thread first wrote to the X server in each second "
+                  "(its repaint; a kernel tracepoint, nothing added to the program): first in "
+                  "a run with nothing attached (the figure), then in a run with an AT-SPI "
+                  "listener, which also records the time label's name changes (raw: includes "
+                  "the listener's delay) to check that no second is skipped or shown twice.",
+                  "", "| | n | p50 ms | p99 ms | max ms | min ms |", "|---|--:|--:|--:|--:|--:|",
+                  f"| zorelik's first X write of each second, nothing attached | "
+                  f"{q.get('n', 0)} | {fmt(q.get('p50'), 2)} | {fmt(q.get('p99'), 2)} | "
+                  f"{fmt(q.get('max'), 2)} | {fmt(q.get('min'), 2)} |",
                   f"| zorelik label change, raw | {o.get('n', 0)} | {fmt(o.get('p50'), 2)} | "
                   f"{fmt(o.get('p99'), 2)} | {fmt(o.get('max'), 2)} | {fmt(o.get('min'), 2)} |",
-                  f"| zorelik's first X write (writev, perf tracepoint) of each second | "
+                  f"| zorelik's first X write of each second, listener attached | "
                   f"{w.get('n', 0)} | {fmt(w.get('p50'), 2)} | {fmt(w.get('p99'), 2)} | "
                   f"{fmt(w.get('max'), 2)} | {fmt(w.get('min'), 2)} |",
                   f"| listener delay (bench-floor --probe: setText → arrival) | {d.get('n', 0)} | "
@@ -578,7 +611,9 @@ def render(result):
                   f"their second.",
                   f"- Net of the listener's median delay, p99 ≈ "
                   f"{fmt(o['p99'] - d['p50'], 2) if o.get('n') and d.get('n') else '–'} ms.",
-                  f"- Machine busy during the tick run: {fmt(tick.get('machine_busy_pct'), 0)} %.",
+                  f"- Machine busy during the quiet run: "
+                  f"{fmt(tick.get('x_writes_quiet', {}).get('machine_busy_pct'), 0)} %, during "
+                  f"the listener's run: {fmt(tick.get('machine_busy_pct'), 0)} %.",
                   f"- zorelik's own cost during this run (accessibility on, listener attached): "
                   f"{fmt(c['cpu_ms_per_min'], 0)} ms/min CPU "
                   f"({fmt(c['run_ms_per_min'])} by schedstat), {fmt(c['vcs_per_s'], 2)} voluntary "
@@ -606,7 +641,11 @@ def plot(tick, path):
     writes = tick.get("x_writes", {}).get("offsets_ms") or []
     if writes:
         ax.plot(range(1, len(writes) + 1), writes, "s-", ms=3, lw=0.8,
-                label="zorelik X write (perf)")
+                label="zorelik X write, listener attached")
+    quiet = tick.get("x_writes_quiet", {}).get("offsets_ms") or []
+    if quiet:
+        ax.plot(range(1, len(quiet) + 1), quiet, "d-", ms=3, lw=0.8,
+                label="zorelik X write, nothing attached")
     delays = tick.get("listener_delays_ms") or []
     if delays:
         ax.plot(range(1, len(delays) + 1), delays, "x", ms=4, color="grey",
