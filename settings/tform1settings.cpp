@@ -25,8 +25,12 @@ int toExtent(int value) {
 // once; nothing is checked against the screen.
 void TForm1::LoadSettings() {
     const settings::ProfileFile file(m_settingsPath);
-    move(x(), toCoordinate(file.readInteger(PlacementSection, QStringLiteral("Top"), y())));
-    move(toCoordinate(file.readInteger(PlacementSection, QStringLiteral("Left"), x())), y());
+    // Top and Left are the window's own corner, as SaveSettings writes them.
+    QPoint at = clientPosition();
+    at.setY(toCoordinate(file.readInteger(PlacementSection, QStringLiteral("Top"), at.y())));
+    placeAt(at);
+    at.setX(toCoordinate(file.readInteger(PlacementSection, QStringLiteral("Left"), at.x())));
+    placeAt(at);
     resize(toExtent(file.readInteger(PlacementSection, QStringLiteral("Width"), width())),
            height());
     resize(width(),

@@ -6,6 +6,7 @@
 #include <QRegion>
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 #include "menus/trayclicks.h"
 #include "readout/timetext.h"
@@ -123,6 +124,9 @@ private:
     void FormShow(bool alreadyMapped);
     void applyStayOnTop();
     void syncPositionFromServer();
+    void settlePlacement();
+    QPoint clientPosition() const;
+    void placeAt(QPoint topLeft);
     void FormPaint();
     void FormClose();
     void FormMouseDown(Qt::MouseButton button, QPoint globalPos);
@@ -144,6 +148,9 @@ private:
     QRegion m_shape;
     bool m_closing = false;
     zorelik::menus::TrayClicks m_trayClicks;
+    // Where the window was last shown, until the window manager has placed it.
+    std::optional<QPoint> m_placeToKeep;
+    QTimer *m_placementTimer = nullptr;
 
     // Drag in progress.
     bool m_dragging = false;

@@ -4,6 +4,8 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
+#include <utility>
 
 #include "widget/faceelements.h"
 #include "widget/snap.h"
@@ -64,16 +66,61 @@ void TForm1::FormShow(bool alreadyMapped) {
         x11::requestSkipTaskbar(this);
     } else {
         x11::writeInitialState(this, m_stayOnTop);
-        // Learn where the window manager really put the window once it is up.
-        QTimer::singleShot(1000, this, &TForm1::syncPositionFromServer);
+        // One check, a second after the latest showing.
+        if (!m_placementTimer) {
+            m_placementTimer = new QTimer(this);
+            m_placementTimer->setSingleShot(true);
+            m_placementTimer->setInterval(1000);
+            connect(m_placementTimer, &QTimer::timeout, this, &TForm1::settlePlacement);
+        }
+        m_placeToKeep = clientPosition();
+        m_placementTimer->start();
     }
+}
+
+// Once the window manager has taken the window in: learn where it really
+// put the window, and ask again for the place the window was shown at if
+// the window manager chose another one although that place lies at least
+// partly on a monitor, where a drag could have put it. fluxbox, for one,
+// re-places every window whose top-left corner would lie above or left of
+// the screen, counting its title bar even for a window without one, so a
+// widget kept at the top edge would not come back there. A place on no
+// monitor is left to the window manager, and so is the place after a drag
+// that began meanwhile.
+void TForm1::settlePlacement() {
+    const std::optional<QPoint> wanted = std::exchange(m_placeToKeep, std::nullopt);
+    if (!isVisible())
+        return;
+    syncPositionFromServer();
+    if (!wanted || *wanted == clientPosition())
+        return;
+    const QRect rect(*wanted, size());
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (std::any_of(screens.begin(), screens.end(),
+                    [&](const QScreen *screen) { return screen->geometry().intersects(rect); }))
+        placeAt(*wanted);
+}
+
+// Positions here are the window's own top-left corner (geometry()), never
+// pos(): for a top-level window pos() is the window manager's frame, and a
+// frameless window has none, yet Qt may keep frame margins it measured
+// while the window manager was still framing the window (fluxbox frames it
+// with a title bar first). move() would then place the window off by those
+// margins.
+QPoint TForm1::clientPosition() const {
+    return geometry().topLeft();
+}
+
+void TForm1::placeAt(QPoint topLeft) {
+    setGeometry(QRect(topLeft, size()));
 }
 
 void TForm1::syncPositionFromServer() {
     if (!isVisible())
         return;
-    if (const std::optional<QPoint> real = x11::rootPosition(this); real && *real != pos())
-        move(*real);
+    if (const std::optional<QPoint> real = x11::rootPosition(this);
+        real && *real != clientPosition())
+        placeAt(*real);
 }
 
 bool TForm1::startsMove(const QWidget *element) const {
@@ -87,10 +134,11 @@ void TForm1::FormMouseDown(Qt::MouseButton button, QPoint globalPos) {
     if (button != Qt::LeftButton && button != Qt::MiddleButton)
         return; // the right button is for the context menu
     syncPositionFromServer();
+    m_placeToKeep.reset(); // the user places the window now
     m_dragging = true;
     m_dragMoved = false;
     m_pressGlobal = globalPos;
-    m_pressWindowPos = pos();
+    m_pressWindowPos = clientPosition();
     // The panels are read once per drag; which monitor's work area applies
     // is decided at every step, from where the window is then.
     m_dragMonitors.clear();
@@ -120,8 +168,8 @@ void TForm1::dragTo(QPoint globalPos) {
         if (index >= 0 && index < m_dragWorkAreas.size())
             target = SnapWindowPosition(target, size(), m_dragWorkAreas.at(index));
     }
-    if (target != pos())
-        move(target);
+    if (target != clientPosition())
+        placeAt(target);
 }
 
 void TForm1::endDrag() {

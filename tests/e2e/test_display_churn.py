@@ -84,11 +84,15 @@ class TrayAndWindowManagerChurnTest(unittest.TestCase):
 
     def test_window_manager_replaced(self):
         s = self.session
-        cases = [  # label, how the old window manager goes and the new one comes
-            ("killed, then a fresh one", False),
-            ("openbox --replace", True),
-        ]
-        for label, replace in cases:
+        # How the old window manager goes and the new one comes. Besides a
+        # kill, each one's own way of handing over: openbox --replace takes
+        # the ICCCM manager selection and the old one exits; fluxbox 1.3 has
+        # no --replace, its restart (SIGHUP) lets go of every window and runs
+        # itself anew in the same process.
+        cases = [("killed, then a fresh one", "kill"),
+                 {"openbox": ("openbox --replace", "replace"),
+                  "fluxbox": ("fluxbox restarted in place", "restart")}[s.wm]]
+        for label, how in cases:
             with self.subTest(label):
                 w = self.launch()
                 win = w.window
@@ -99,12 +103,22 @@ class TrayAndWindowManagerChurnTest(unittest.TestCase):
                 wait_until(lambda: {ABOVE, SKIP_TASKBAR} <= set(s.net_wm_state(win)),
                            what="the states before")
                 old_frame = s.frame(win)
-                old_wms = running(s, "openbox")
+                old_wms = running(s, s.wm)
 
-                if replace:
-                    s.start_helper(["openbox", "--sm-disable", "--replace"], "openbox-new")
+                if how == "replace":
+                    s.start_helper([*s.wm_argv(), "--replace"], f"{s.wm}-new")
                     for p in old_wms:
                         self.assertEqual(p.wait(TIMEOUT), 0, "the old window manager")
+                elif how == "restart":
+                    # The new instance may hand out the old one's ids again,
+                    # so the reparenting itself tells that it took over.
+                    reparents = watch_reparenting(s, win)
+                    for p in old_wms:
+                        p.signal(signal.SIGHUP)
+                    wait_until(lambda: reparents.log().count("ReparentNotify") >= 2, TIMEOUT,
+                               what="the window let go and framed anew")
+                    reparents.stop()
+                    old_frame = win
                 else:
                     for p in old_wms:
                         p.signal(signal.SIGKILL)
@@ -112,7 +126,7 @@ class TrayAndWindowManagerChurnTest(unittest.TestCase):
                     wait_until(lambda: s.frame(win) == win, what="the frame to go")
                     # A window manager that connects now may get the old one's ids.
                     old_frame = win
-                    s.start_helper(["openbox", "--sm-disable"], "openbox-new")
+                    s.start_helper(s.wm_argv(), f"{s.wm}-new")
                 wait_until(lambda: s.frame(win) not in (win, old_frame), TIMEOUT,
                            what="the widget managed by the new window manager")
                 self.assertTrue(w.running, f"the widget ended with its window manager\n{w.log()}")
@@ -149,6 +163,19 @@ class TrayAndWindowManagerChurnTest(unittest.TestCase):
                                                                place.width, place.height),
                            what="the window to follow a drag")
                 w.stop()
+
+
+def watch_reparenting(s, win):
+    """Log win's structure events (xev); returns once the logger listens."""
+    xev = s.start_helper(["stdbuf", "-oL", "xev", "-id", hex(win), "-event", "structure",
+                          "-event", "property"], "xev")
+    probe = "_ZORELIK_E2E_PROBE"
+
+    def listening():
+        s.run("xprop", "-id", hex(win), "-f", probe, "8s", "-set", probe, "1")
+        return probe in xev.log()
+    wait_until(listening, timeout=10, interval=0.2, what="xev to listen")
+    return xev
 
 
 class ShowingAfterStyleChangeTest(SessionTestCase):

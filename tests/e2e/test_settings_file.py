@@ -1,13 +1,14 @@
 """The settings file beside the executable: what start-up reads from it, what
 each close writes, an unwritable path, and a kill in the middle of a save."""
 
+import contextlib
 import random
 import signal
 import time
 import unittest
 
 import test_menus as menus
-from xsession import Geometry, SessionTestCase, wait_until
+from xsession import Geometry, SessionTestCase, WaitTimeout, wait_until
 
 DESIGN_GEOMETRY = Geometry(524, 428, 115, 117)
 ABOVE = "_NET_WM_STATE_ABOVE"
@@ -144,6 +145,10 @@ class ReadTest(SettingsTestCase):
             ("Top=0x20", fresh_lines(top="0x20"), "\r\n", at_top, True, False, False),
             ("Top=-0x20", fresh_lines(top="-0x20"), "\r\n",
              Geometry(d.x, -32, d.width, d.height), True, False, False),
+            # fluxbox places a window asking for less than its title bar's
+            # height from the top anew; the program asks again for its place.
+            ("Top=0, at the top edge", fresh_lines(top=0), "\r\n",
+             Geometry(d.x, 0, d.width, d.height), True, False, False),
             ("Left=12px", fresh_lines(left="12px"), "\r\n", d, True, False, False),
             ("Left=1.5", fresh_lines(left="1.5"), "\r\n", d, True, False, False),
             ("Left=2147483648", fresh_lines(left="2147483648"), "\r\n", d, True, False, False),
@@ -160,6 +165,10 @@ class ReadTest(SettingsTestCase):
             with self.subTest(label):
                 w = self.start(lines, eol=eol)
                 win = w.window
+                # A place the window manager did not grant is asked for
+                # again once the window is up (see settlePlacement).
+                with contextlib.suppress(WaitTimeout):
+                    menus.wait_geometry(s, win, geometry)
                 self.assertEqual(s.geometry(win), geometry)
                 self.assertEqual(ABOVE in s.net_wm_state(win), on_top)
                 if drag:
@@ -173,7 +182,9 @@ class ReadTest(SettingsTestCase):
 
     # Not the program's doing: openbox moves any managed window that would lie
     # wholly off the screen back until about 12 px show (an xclock placed at
-    # x=-2000 lands at -90 too), so here the widget stands at x=-103.
+    # x=-2000 lands at -90 too), so here the widget stands at x=-103; fluxbox
+    # places it anew (at 0,0 on an empty desktop). A place on no monitor is
+    # left to the window manager.
     @unittest.expectedFailure
     def test_far_off_screen_position_is_kept(self):
         w = self.start(fresh_lines(left="-2000"))

@@ -2,7 +2,9 @@
 
 import re
 import signal
+import time
 import unittest
+from pathlib import Path
 
 from xsession import Geometry, SessionTestCase, wait_until
 
@@ -11,6 +13,24 @@ DESIGN_GEOMETRY = Geometry(524, 428, 115, 117)
 MONDAY_MORNING = "2008-05-05 09:05:07"
 # C.UTF-8 is a 24-hour locale with ":"; the faked clock runs on from 09:05:07.
 TIME_TEXT = re.compile(r"^Час: 0?9:0[5-9]:[0-5]\d$")
+# A Wayland socket name no compositor listens on (in the session's runtime folder).
+NO_COMPOSITOR = "wayland-zorelik-e2e"
+
+
+def platform_plugins(pid):
+    """File names of the Qt platform plugins loaded into the process."""
+    maps = Path(f"/proc/{pid}/maps").read_text()
+    return sorted({m.group(1) for m in re.finditer(r"/platforms/(lib[^/\s]+\.so)", maps)})
+
+
+def environment_of(pid):
+    """The environment the process was started with."""
+    raw = Path(f"/proc/{pid}/environ").read_bytes()
+    return dict(item.split("=", 1) for item in raw.decode().split("\0") if "=" in item)
+
+
+def wayland_lines(log):
+    return [line for line in log.splitlines() if "wayland" in line.lower()]
 
 
 class StartupTest(SessionTestCase):
@@ -34,6 +54,52 @@ class StartupTest(SessionTestCase):
                 # Settings are written at close, not at start.
                 self.assertIsNone(w.install.read_ini())
                 w.stop()
+
+    def test_wayland_session_runs_through_x11(self):
+        # WAYLAND_DISPLAY and DISPLAY both set and no platform chosen: Qt 6.4
+        # would try Wayland first ("wayland;xcb") and, with no compositor or
+        # no Wayland plugin, warn ("Failed to create wl_display", "Could not
+        # find the Qt platform plugin \"wayland\"") before it falls back to
+        # X11; the program chooses X11 itself, so no such attempt is made.
+        s = self.session
+        self.assertFalse((s.runtime_dir / NO_COMPOSITOR).exists())
+        w = self.launch(env={"WAYLAND_DISPLAY": NO_COMPOSITOR, "XDG_SESSION_TYPE": "wayland",
+                             "QT_QPA_PLATFORM": None})
+        started_with = environment_of(w.pid)
+        self.assertNotIn("QT_QPA_PLATFORM", started_with)
+        self.assertEqual(started_with.get("WAYLAND_DISPLAY"), NO_COMPOSITOR)
+
+        win = w.window
+        wait_until(lambda: s.geometry(win) == DESIGN_GEOMETRY, what="the design geometry")
+        wait_until(lambda: {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR"}
+                   <= set(s.net_wm_state(win)), what="stay-on-top and no taskbar button")
+        self.assertEqual(s.opacity(win), 175 * 0x01010101)
+        self.assertEqual(s.window_name(win), CAPTION)
+        w.tray_icon()
+        self.assertEqual(platform_plugins(w.pid), ["libqxcb.so"])
+        self.assertEqual(wayland_lines(w.log()), [], "Qt tried Wayland")
+
+    def test_chosen_platform_is_respected_in_a_wayland_session(self):
+        s = self.session
+        wayland = {"WAYLAND_DISPLAY": NO_COMPOSITOR, "XDG_SESSION_TYPE": "wayland"}
+        with self.subTest("QT_QPA_PLATFORM=xcb"):
+            w = self.launch(env=wayland | {"QT_QPA_PLATFORM": "xcb"})
+            wait_until(lambda: s.geometry(w.window) == DESIGN_GEOMETRY,
+                       what="the design geometry")
+            self.assertEqual(platform_plugins(w.pid), ["libqxcb.so"])
+            self.assertEqual(wayland_lines(w.log()), [])
+            w.stop()
+        with self.subTest("QT_QPA_PLATFORM=offscreen"):
+            # No window on the X display: the choice is not overridden.
+            w = s.launch(env=wayland | {"QT_QPA_PLATFORM": "offscreen"})
+            wait_until(lambda: not w.running or platform_plugins(w.pid),
+                       what="a platform plugin loaded")
+            time.sleep(1.0)  # room for a window to come up if one would
+            self.assertTrue(w.running, w.log())
+            self.assertEqual(platform_plugins(w.pid), ["libqoffscreen.so"])
+            self.assertEqual(s.windows_of_pid(w.pid), [])
+            self.assertEqual(wayland_lines(w.log()), [])
+            w.stop()
 
     def test_magenta_passes_the_pointer_through(self):
         s = self.session

@@ -151,6 +151,31 @@ class WindowMoveTest(SessionTestCase):
                 drag_window(s, win, SKIN if y >= 0 else (57, 60), (x, y))
                 wait_geometry(s, win, Geometry(x, y, width, height), f"the window at {x},{y}")
 
+    def test_place_at_the_screen_edges_kept_after_hide_and_show(self):
+        # fluxbox places a window that maps with its top-left corner above or
+        # left of the screen anew; the program asks again for its place.
+        s = self.session
+        w = self.launch()
+        win = w.window
+        wait_geometry(s, win, DESIGN_GEOMETRY, "the design geometry")
+        width, height = DESIGN_GEOMETRY.width, DESIGN_GEOMETRY.height
+        cases = [  # label, window top-left
+            ("top edge", (700, 0)),
+            ("partly off the screen to the left", (-30, 200)),
+        ]
+        for label, (x, y) in cases:
+            with self.subTest(label):
+                drag_window(s, win, SKIN, (x, y))
+                place = Geometry(x, y, width, height)
+                wait_geometry(s, win, place, f"the window at {x},{y}")
+                choose_tray_item(s, w, TRAY_HIDE)
+                wait_until(lambda: s.map_state(win) == "IsUnMapped", timeout=10,
+                           what="the window to hide")
+                choose_tray_item(s, w, TRAY_SHOW)
+                wait_until(lambda: s.map_state(win) == "IsViewable", timeout=10,
+                           what="the window to show")
+                wait_geometry(s, win, place, "the window back at its place")
+
     def test_snapping_to_the_work_area_edges(self):
         s = self.session
         install = s.install()

@@ -1,8 +1,9 @@
 """A private X desktop for end-to-end tests of the widget.
 
-XSession starts Xvfb on a free display with openbox, a trayer panel, an
-optional compositor, a private session bus and the accessibility bus, and
-tears all of it down again, also when a test fails:
+XSession starts Xvfb on a free display with a window manager (openbox, or
+fluxbox with ZORELIK_E2E_WM=fluxbox), a trayer panel, an optional compositor,
+a private session bus and the accessibility bus, and tears all of it down
+again, also when a test fails:
 
     with XSession() as s:
         w = s.launch(fake_time="2008-05-05 09:05:07")
@@ -53,6 +54,51 @@ TRAYER_ARGS = [
     "--SetPartialStrut", "true", "--expand", "true", "--width", "10",
     "--height", str(TRAY_HEIGHT), "--transparent", "false", "--tint", "0x303030",
 ]
+
+
+# The window managers a session can run, chosen by ZORELIK_E2E_WM.
+WINDOW_MANAGERS = ("openbox", "fluxbox")
+DEFAULT_WINDOW_MANAGER = "openbox"
+
+# fluxbox's own configuration, in the session's private HOME. Its toolbar
+# would carry a system tray competing with trayer's, so it shows none and is
+# hidden; the slit (a dock for dockapps) has nothing to hold and stays
+# hidden too. The overlay keeps the style from setting a wallpaper (its
+# helper would show a message box when that fails). One workspace, no edge
+# snapping or key and mouse bindings of the window manager's own, no
+# migration of an old configuration.
+FLUXBOX_FILES = {
+    "init": """\
+session.configVersion: 13
+session.menuFile: ~/.fluxbox/menu
+session.keyFile: ~/.fluxbox/keys
+session.appsFile: ~/.fluxbox/apps
+session.slitlistFile: ~/.fluxbox/slitlist
+session.styleFile: /usr/share/fluxbox/styles/Squared_for_Debian
+session.styleOverlay: ~/.fluxbox/overlay
+session.screen0.workspaces: 1
+session.screen0.toolbar.visible: false
+session.screen0.toolbar.tools: clock
+session.screen0.slit.autoHide: false
+session.screen0.slit.maxOver: false
+session.screen0.edgeSnapThreshold: 0
+session.screen0.focusModel: ClickFocus
+session.screen0.windowPlacement: RowSmartPlacement
+""",
+    "keys": "! no bindings of the window manager's own\n",
+    "apps": "",
+    "menu": "[begin] (fluxbox)\n[end]\n",
+    "slitlist": "",
+    "overlay": "background: none\n",
+}
+
+
+def window_manager_choice():
+    """The window manager the tests run under: ZORELIK_E2E_WM, openbox by default."""
+    name = os.environ.get("ZORELIK_E2E_WM") or DEFAULT_WINDOW_MANAGER
+    if name not in WINDOW_MANAGERS:
+        raise ValueError(f"ZORELIK_E2E_WM={name!r}: not one of {', '.join(WINDOW_MANAGERS)}")
+    return name
 
 
 class WaitTimeout(AssertionError):
@@ -360,9 +406,13 @@ def _stop_leftover_sessions():
 
 
 class XSession:
-    """Xvfb + openbox + trayer (+ picom) + session bus + AT-SPI bus."""
+    """Xvfb + a window manager + trayer (+ picom) + session bus + AT-SPI bus."""
 
-    def __init__(self, size=SCREEN_SIZE, tray=True, compositor=False, accessibility=True):
+    def __init__(self, size=SCREEN_SIZE, tray=True, compositor=False, accessibility=True,
+                 wm=None):
+        self.wm = wm or window_manager_choice()
+        if self.wm not in WINDOW_MANAGERS:
+            raise ValueError(f"unknown window manager {self.wm!r}")
         self.size = size
         self.with_tray = tray
         self.with_compositor = compositor
@@ -398,8 +448,9 @@ class XSession:
         self.home.mkdir()
         self.runtime_dir.mkdir(mode=0o700)
         self._start_xvfb()
-        self._start(["openbox", "--sm-disable"], "openbox")
-        wait_until(lambda: self._ok(["wmctrl", "-m"]), what="openbox")
+        self._write_wm_config()
+        self._start(self.wm_argv(), self.wm)
+        wait_until(lambda: self._ok(["wmctrl", "-m"]), what=self.wm)
         if self.with_tray:
             self._start_tray()
         if self.with_compositor:
@@ -459,6 +510,19 @@ class XSession:
             xvfb.stop()
             self.procs.remove(xvfb)
         raise WaitTimeout(f"no free display in {attempts} tries")
+
+    def _write_wm_config(self):
+        if self.wm == "fluxbox":
+            folder = self.home / ".fluxbox"
+            folder.mkdir(exist_ok=True)
+            for name, text in FLUXBOX_FILES.items():
+                (folder / name).write_text(text)
+
+    def wm_argv(self):
+        """The command that starts the session's window manager (another one too)."""
+        if self.wm == "fluxbox":
+            return ["fluxbox", "-rc", self.home / ".fluxbox" / "init"]
+        return ["openbox", "--sm-disable"]
 
     def _start_tray(self, attempts=3):
         def ready():
@@ -547,6 +611,7 @@ class XSession:
 
         fake_time "2008-05-05 09:05:07" starts the program's clock there (it
         runs on), in the same process so that _NET_WM_PID stays its pid.
+        A value of None in env removes that variable (QT_QPA_PLATFORM too).
         """
         install = install or self.install()
         program_env = self._base_env() | {
@@ -562,6 +627,7 @@ class XSession:
                 "FAKETIME_DONT_FAKE_MONOTONIC": "1",
             }
         program_env |= env or {}
+        program_env = {k: v for k, v in program_env.items() if v is not None}
         name = f"zorelik-{len(self.programs) + 1}"
         program = Program(self, install, name, [install.exe, *args], program_env)
         self.programs.append(program)
