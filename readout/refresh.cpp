@@ -33,11 +33,8 @@ void TForm1::Timer1Timer() {
 
 void TForm1::Timer2Timer() {
     const QString text = timeLabelText(QTime::currentTime(), m_timeSettings);
-    if (text != Label9->text()) {
-        Label9->setCaption(text);
-        // Paint now rather than at the next pass of the event loop, so the
-        // new second shows right at the boundary.
-        if (Label9->isVisible())
-            Label9->repaint();
-    }
+    // Paint now rather than at the next pass of the event loop, so the new
+    // second shows right at the boundary.
+    if (Label9->setCaption(text) && Label9->isVisible())
+        Label9->repaint();
 }

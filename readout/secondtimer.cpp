@@ -64,10 +64,10 @@ void SecondTimer::arm() {
     }
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    itimerspec spec{};
-    spec.it_value.tv_sec = now.tv_sec + 1;
-    spec.it_interval.tv_sec = 1;
-    timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
+    itimerspec firing{};
+    firing.it_value.tv_sec = now.tv_sec + 1;
+    firing.it_interval.tv_sec = 1;
+    timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &firing, nullptr);
 }
 
 void SecondTimer::expired() {

@@ -47,6 +47,14 @@ void TImage::paintEvent(QPaintEvent *) {
 TLabel::TLabel(QWidget *parent, QPoint topLeft, const QString &text, const QFont &font,
                const QColor &colour)
     : QLabel(parent) {
+    // One line, left to right, as QPainter::drawText lays out a single-line
+    // label.
+    QTextOption option(Qt::AlignLeft);
+    option.setTextDirection(Qt::LeftToRight);
+    option.setWrapMode(QTextOption::ManualWrap);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    m_layout.setTextOption(option);
+    m_layout.setCacheEnabled(true);
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
     setMargin(0);
@@ -63,25 +71,19 @@ TLabel::TLabel(QWidget *parent, QPoint topLeft, const QString &text, const QFont
     adjustSize();
 }
 
-void TLabel::setCaption(const QString &text) {
+bool TLabel::setCaption(const QString &text) {
     if (text == this->text())
-        return;
+        return false;
     setText(text);
     layOut();
     adjustSize();
+    return true;
 }
 
-// One line, left to right, as QPainter::drawText lays out a single-line
-// label: its box is the natural width by the font's height, rounded up.
+// The box is the text's natural width by the font's height, rounded up, as
+// a plain label measures it.
 void TLabel::layOut() {
     m_layout.setText(text());
-    m_layout.setFont(QFont(font(), this));
-    QTextOption option(Qt::AlignLeft);
-    option.setTextDirection(Qt::LeftToRight);
-    option.setWrapMode(QTextOption::ManualWrap);
-    option.setFlags(QTextOption::IncludeTrailingSpaces);
-    m_layout.setTextOption(option);
-    m_layout.setCacheEnabled(true);
     m_layout.beginLayout();
     QTextLine line = m_layout.createLine();
     if (line.isValid()) {
@@ -89,9 +91,8 @@ void TLabel::layOut() {
         line.setPosition({0, 0});
     }
     m_layout.endLayout();
-    const qreal textHeight = QFontMetricsF(m_layout.font()).height();
     m_textSize = !text().isEmpty()
-                     ? QRectF(0, 0, line.naturalTextWidth(), textHeight).toAlignedRect().size()
+                     ? QRectF(0, 0, line.naturalTextWidth(), m_textHeight).toAlignedRect().size()
                      : QLabel::sizeHint();
     updateGeometry();
 }
@@ -104,12 +105,14 @@ void TLabel::paintEvent(QPaintEvent *) {
         return;
     // Centred vertically on the font's height, to the same fraction of a
     // pixel as QPainter::drawText centres a single line.
-    const qreal spare = height() - QFontMetricsF(painter.font()).height();
-    m_layout.lineAt(0).draw(&painter, {0, spare / 2});
+    m_layout.lineAt(0).draw(&painter, {0, (height() - m_textHeight) / 2});
 }
 
 void TLabel::changeEvent(QEvent *event) {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        m_layout.setFont(QFont(font(), this));
+        m_textHeight = QFontMetricsF(m_layout.font()).height();
         layOut();
+    }
 }

@@ -41,7 +41,8 @@ public:
     TLabel(QWidget *parent, QPoint topLeft, const QString &text, const QFont &font,
            const QColor &colour);
 
-    void setCaption(const QString &text);
+    // Whether the text changed.
+    bool setCaption(const QString &text);
 
     QSize sizeHint() const override { return m_textSize; }
     QSize minimumSizeHint() const override { return m_textSize; }
@@ -58,7 +59,8 @@ protected:
 private:
     void layOut();
 
-    QTextLayout m_layout;
+    QTextLayout m_layout; // text only; the font is set when it changes
+    qreal m_textHeight = 0;
     QSize m_textSize;
 };
 

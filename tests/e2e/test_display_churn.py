@@ -112,7 +112,7 @@ class TrayAndWindowManagerChurnTest(unittest.TestCase):
                 elif how == "restart":
                     # The new instance may hand out the old one's ids again,
                     # so the reparenting itself tells that it took over.
-                    reparents = watch_reparenting(s, win)
+                    reparents = s.watch_structure(win)
                     for p in old_wms:
                         p.signal(signal.SIGHUP)
                     wait_until(lambda: reparents.log().count("ReparentNotify") >= 2, TIMEOUT,
@@ -163,19 +163,6 @@ class TrayAndWindowManagerChurnTest(unittest.TestCase):
                                                                place.width, place.height),
                            what="the window to follow a drag")
                 w.stop()
-
-
-def watch_reparenting(s, win):
-    """Log win's structure events (xev); returns once the logger listens."""
-    xev = s.start_helper(["stdbuf", "-oL", "xev", "-id", hex(win), "-event", "structure",
-                          "-event", "property"], "xev")
-    probe = "_ZORELIK_E2E_PROBE"
-
-    def listening():
-        s.run("xprop", "-id", hex(win), "-f", probe, "8s", "-set", probe, "1")
-        return probe in xev.log()
-    wait_until(listening, timeout=10, interval=0.2, what="xev to listen")
-    return xev
 
 
 class ShowingAfterStyleChangeTest(SessionTestCase):

@@ -219,7 +219,7 @@ class FaceClickTest(SessionTestCase):
         w = self.launch()
         win = w.window
         wait_until(lambda: "_NET_WM_STATE_ABOVE" in s.net_wm_state(win), what="stay-on-top")
-        structure = watch_structure(s, win)
+        structure = s.watch_structure(win)
 
         steps = [  # label, stays on top afterwards, indicator hint showing, hint hidden
             # The empty hotspot lies over the yellow check at start.
@@ -332,19 +332,6 @@ class FaceClickTest(SessionTestCase):
         ini = w.install.read_ini()
         self.assertIsNotNone(ini, "no settings file after closing")
         self.assertIn("Left=524", ini)
-
-
-def watch_structure(s, win):
-    """Start logging win's structure events; returns once the logger listens."""
-    xev = s.start_helper(["stdbuf", "-oL", "xev", "-id", hex(win), "-event", "structure",
-                          "-event", "property"], "xev")
-    probe = "_ZORELIK_E2E_PROBE"
-
-    def listening():
-        s.run("xprop", "-id", hex(win), "-f", probe, "8s", "-set", probe, "1")
-        return probe in xev.log()
-    wait_until(listening, timeout=10, interval=0.2, what="xev to listen")
-    return xev
 
 
 if __name__ == "__main__":

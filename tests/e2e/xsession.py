@@ -856,6 +856,18 @@ class XSession:
 
     # ---- pictures ------------------------------------------------------------
 
+    def watch_structure(self, win):
+        """Log win's structure and property events (xev, its log); returns once it listens."""
+        xev = self.start_helper(["stdbuf", "-oL", "xev", "-id", hex(win), "-event", "structure",
+                                 "-event", "property"], "xev")
+        probe = "_ZORELIK_E2E_PROBE"
+
+        def listening():
+            self.run("xprop", "-id", hex(win), "-f", probe, "8s", "-set", probe, "1")
+            return probe in xev.log()
+        wait_until(listening, timeout=10, interval=0.2, what="xev to listen")
+        return xev
+
     def screenshot(self, path=None, window=None):
         """Save the screen (or one window) as PNG; returns the path."""
         path = Path(path) if path else self.tmp / f"shot-{time.monotonic_ns()}.png"
