@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -136,6 +137,8 @@ private:
     bool handleFaceMouse(QWidget *element, QMouseEvent *event);
     void elementClicked(QWidget *element);
     bool startsMove(const QWidget *element) const;
+    void resizeTo(QSize size);
+    QImage composeFace(const QRect &area) const;
     void scheduleMaskUpdate();
     void updateMask();
     void WMTrayIcon(int reason);

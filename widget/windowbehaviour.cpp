@@ -40,6 +40,10 @@ void TForm1::SetOpacity(int value) {
     if (value == m_opacity)
         return;
     m_opacity = value;
+    if (testAttribute(Qt::WA_TranslucentBackground)) {
+        update();
+        return;
+    }
     setWindowOpacity(value / 255.0);
     x11::flush();
 }
