@@ -6,3 +6,9 @@
 // the X shape and _NET_WM_WINDOW_OPACITY there; mutter and kwin honour them,
 // and honour the alpha channel just as well.
 bool desktopCompositesByAlpha();
+
+// Whether the window manager moves the window where the program asks. Only
+// then can the program carry out a drag itself (and snap it); elsewhere the
+// compositor runs the move. Through XWayland, wlroots compositors keep X
+// windows where they put them; weston, mutter and kwin follow the program.
+bool desktopFollowsClientPlacement();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "widget/desktop.h"
 #include "widget/faceelements.h"
 #include "widget/snap.h"
 #include "widget/tform1.h"
@@ -137,6 +138,11 @@ bool TForm1::startsMove(const QWidget *element) const {
 void TForm1::FormMouseDown(Qt::MouseButton button, QPoint globalPos) {
     if (button != Qt::LeftButton && button != Qt::MiddleButton)
         return; // the right button is for the context menu
+    if (!desktopFollowsClientPlacement()) {
+        if (QWindow *window = windowHandle())
+            window->startSystemMove();
+        return;
+    }
     syncPositionFromServer();
     m_placeToKeep.reset(); // the user places the window now
     m_dragging = true;
