@@ -93,6 +93,15 @@ void TForm1::createFace() {
     Label8->hide();
     Image5->hide();
 
+    const std::pair<QWidget *, const char *> names[] = {
+        {Image1, "Image1"}, {Label1, "Label1"}, {Label2, "Label2"}, {Label3, "Label3"},
+        {Label4, "Label4"}, {Label5, "Label5"}, {Image2, "Image2"}, {Image4, "Image4"},
+        {Label6, "Label6"}, {Label7, "Label7"}, {Label8, "Label8"}, {Label9, "Label9"},
+        {Image3, "Image3"}, {Image5, "Image5"}, {Image6, "Image6"},
+    };
+    for (const auto &[element, name] : names)
+        element->setObjectName(QLatin1String(name));
+
     for (QObject *child : children()) {
         if (auto *element = qobject_cast<QWidget *>(child))
             element->installEventFilter(this);
