@@ -19,18 +19,10 @@ bool desktopCompositesByAlpha() {
     });
 }
 
-bool desktopFollowsClientPlacement() {
-    static const bool follows = [] {
-        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-            return false;
-        if (!desktopCompositesByAlpha())
-            return true; // every X11 window manager does
-        const QString name = x11::windowManagerName();
-        for (const char *known : {"Weston", "Mutter", "GNOME Shell", "KWin"}) {
-            if (name.contains(QLatin1String(known), Qt::CaseInsensitive))
-                return true;
-        }
-        return false;
-    }();
-    return follows;
+Placement desktopPlacement() {
+    static const Placement placement = placementPolicy(
+        QGuiApplication::platformName(),
+        QGuiApplication::platformName() == QLatin1String("xcb") && desktopCompositesByAlpha(),
+        x11::windowManagerName());
+    return placement;
 }

@@ -7,8 +7,9 @@
 // and honour the alpha channel just as well.
 bool desktopCompositesByAlpha();
 
-// Whether the window manager moves the window where the program asks. Only
-// then can the program carry out a drag itself (and snap it); elsewhere the
-// compositor runs the move. Through XWayland, wlroots compositors keep X
-// windows where they put them; weston, mutter and kwin follow the program.
-bool desktopFollowsClientPlacement();
+#include "widget/placementpolicy.h"
+
+// Where this desktop lets the program place its window. Only where the
+// program places it can it carry out a drag itself (and snap it); elsewhere
+// the compositor runs the move.
+Placement desktopPlacement();

@@ -21,7 +21,7 @@ bool TForm1::startsMove(const QWidget *element) const {
 void TForm1::FormMouseDown(Qt::MouseButton button, QPoint globalPos) {
     if (button != Qt::LeftButton && button != Qt::MiddleButton)
         return; // the right button is for the context menu
-    if (!desktopFollowsClientPlacement()) {
+    if (desktopPlacement() != Placement::ByProgram) {
         if (QWindow *window = windowHandle())
             window->startSystemMove();
         return;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "widget/desktop.h"
 #include "widget/tform1.h"
 #include "widget/x11.h"
 
@@ -20,8 +21,13 @@ void TForm1::settlePlacement() {
     const std::optional<QPoint> wanted = std::exchange(m_placeToKeep, std::nullopt);
     if (!isVisible())
         return;
+    // A compositor busy at the mapping may have dropped the states written
+    // before it (seen with mutter); asking again changes nothing otherwise.
+    x11::requestSkipTaskbar(this);
+    if (m_stayOnTop)
+        x11::requestAbove(this, true);
     syncPositionFromServer();
-    if (!wanted || *wanted == clientPosition())
+    if (!wanted || *wanted == clientPosition() || desktopPlacement() != Placement::ByProgram)
         return;
     const QRect rect(*wanted, size());
     const QList<QScreen *> screens = QGuiApplication::screens();
@@ -45,7 +51,7 @@ void TForm1::placeAt(QPoint topLeft) {
 }
 
 void TForm1::syncPositionFromServer() {
-    if (!isVisible())
+    if (!isVisible() || desktopPlacement() == Placement::ByCompositorUnseen)
         return;
     if (const std::optional<QPoint> real = x11::rootPosition(this);
         real && *real != clientPosition())

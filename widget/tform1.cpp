@@ -42,15 +42,26 @@ TForm1::TForm1(const QString &settingsPath, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     move(DesignPosition);
     resizeTo(DesignSize);
-    // The native window exists before the settings switch stay-on-top, so
-    // that every change is made in place.
-    winId();
     applyStayOnTop();
 
     createFace();
     createTimers();
     createPopupMenu();
     FormCreate();
+    createNativeWindow();
+}
+
+// The native window is created once the settings have placed the window,
+// so that it starts where it will be shown: weston takes an X window's place
+// from where it was created and moves it aside on any earlier request. On
+// X11 the stay-on-top state is the program's own (see applyStayOnTop): Qt
+// creates the window without it, and every later change is made in place.
+void TForm1::createNativeWindow() {
+    const Qt::WindowFlags flags = windowFlags();
+    if (x11::available())
+        overrideWindowFlags(flags & ~Qt::WindowStaysOnTopHint);
+    winId();
+    overrideWindowFlags(flags);
 }
 
 TForm1::~TForm1() {

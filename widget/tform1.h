@@ -128,6 +128,7 @@ private:
     void createPopupMenu();
     void createTray();
     void FormCreate();
+    void createNativeWindow();
     void FormShow(bool alreadyMapped);
     void applyStayOnTop();
     void syncPositionFromServer();
