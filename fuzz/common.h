@@ -17,6 +17,9 @@
 #include <optional>
 #include <string>
 
+// libFuzzer's entry point, which each target defines.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+
 // abort() so that libFuzzer keeps the input as a crash.
 #define FUZZ_CHECK(condition, what)                                                            \
     do {                                                                                       \

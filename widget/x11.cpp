@@ -23,7 +23,7 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name) {
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr),
         &free);
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 template <typename T>
@@ -40,17 +40,6 @@ QList<T> property(xcb_connection_t *c, xcb_window_t window, xcb_atom_t name, xcb
     for (int i = 0; i < count; ++i)
         values.append(data[i]);
     return values;
-}
-
-} // namespace
-
-bool available() {
-    return connection() != nullptr;
-}
-
-void flush() {
-    if (xcb_connection_t *c = connection())
-        xcb_flush(c);
 }
 
 xcb_window_t windowId(QWidget *window) {
@@ -75,6 +64,17 @@ void sendState(xcb_connection_t *c, xcb_window_t id, bool add, xcb_atom_t first,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&event));
     xcb_flush(c);
+}
+
+} // namespace
+
+bool available() {
+    return connection() != nullptr;
+}
+
+void flush() {
+    if (xcb_connection_t *c = connection())
+        xcb_flush(c);
 }
 
 void writeInitialState(QWidget *window, bool above) {
