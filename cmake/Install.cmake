@@ -27,11 +27,6 @@ if(CMAKE_SCRIPT_MODE_FILE)
     return()
 endif()
 
-# Areas are added as they exist; without the program there is nothing to install.
-if(NOT TARGET zorelik)
-    return()
-endif()
-
 include(GNUInstallDirs)
 
 set(zorelik_id org.example.Zorelik)

@@ -17,14 +17,17 @@
 #include <optional>
 #include <string>
 
+// libFuzzer's entry point, which each target defines.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+
 // abort() so that libFuzzer keeps the input as a crash.
-#define FUZZ_CHECK(condition, what)                                                            \
-    do {                                                                                       \
-        if (!(condition)) {                                                                    \
-            std::fprintf(stderr, "check failed: %s (%s) at %s:%d\n", what, #condition,         \
-                         __FILE__, __LINE__);                                                  \
-            std::abort();                                                                      \
-        }                                                                                      \
+#define FUZZ_CHECK(condition, what)                                                                \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "check failed: %s (%s) at %s:%d\n", what, #condition, __FILE__,   \
+                         __LINE__);                                                                \
+            std::abort();                                                                          \
+        }                                                                                          \
     } while (0)
 
 namespace fuzz {

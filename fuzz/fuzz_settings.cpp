@@ -85,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const fuzz::Setting &s = list[i];
         found[i] = reference::locate(old, names, s.sectionBytes, s.keyBytes);
         const std::optional<QByteArray> value = document.value(s.section, s.key);
-        FUZZ_CHECK(value.has_value() == found[i].key.has_value(), "key found as the model finds it");
+        FUZZ_CHECK(value.has_value() == found[i].key.has_value(),
+                   "key found as the model finds it");
         if (!value)
             continue;
         const size_t j = *found[i].key;
@@ -128,8 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (found[i].key) {
             const size_t j = *found[i].key;
             ownedBefore.insert(j);
-            FUZZ_CHECK(now.lines[k].text == replacedValue(old.lines[j].text, written[i],
-                                                          now.lines[k].text),
+            FUZZ_CHECK(now.lines[k].text ==
+                           replacedValue(old.lines[j].text, written[i], now.lines[k].text),
                        "existing key line changes only in its value");
             const bool endAdded = !old.lines[j].hasEnd && lineEnd(now.lines[k]) == "\r\n";
             FUZZ_CHECK(lineEnd(now.lines[k]) == lineEnd(old.lines[j]) || endAdded,

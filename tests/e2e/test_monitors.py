@@ -90,6 +90,27 @@ class TwoMonitorTest(SessionTestCase):
                 drag_window(s, win, proposed)
                 wait_geometry(s, win, ex, ey)
 
+    def test_a_panel_with_only_the_older_strut_reserves_the_whole_edge(self):
+        # _NET_WM_STRUT, unlike the partial form, reserves along the whole root
+        # edge: its 30 px at the top count on both monitors.
+        s = self.session
+        panel = s.start_helper(["xclock"], "older-panel")
+        win = wait_until(lambda: next((w for w in s.client_windows()
+                                       if s.wm_class(w) == ("xclock", "XClock")), None),
+                         what=f"xclock's window (pid {panel.pid})")
+        s.run("xprop", "-id", win, "-f", "_NET_WM_STRUT", "32c",
+              "-set", "_NET_WM_STRUT", "0, 0, 30, 0")
+        install = s.install()
+        install.write_ini(SNAP_ON)
+        w = self.launch(install=install)
+        for _, monitor, _ in MONITORS:
+            with self.subTest(monitor):
+                park = (monitor.x + 500, 300)
+                drag_window(s, w.window, park)
+                wait_geometry(s, w.window, *park)
+                drag_window(s, w.window, (monitor.x + 500, 30 + 9))
+                wait_geometry(s, w.window, monitor.x + 500, 30)
+
     def test_position_on_the_second_monitor_is_restored(self):
         s = self.session
         install = s.install()

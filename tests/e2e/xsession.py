@@ -591,9 +591,13 @@ class XSession:
         return proc
 
     def start_helper(self, argv, name=None, env=None):
-        """Start another program (xclock, a fake handler, ...) in the session."""
+        """Start another program (xclock, a fake handler, ...) in the session.
+
+        A value of None in env removes that variable.
+        """
         name = name or f"{Path(argv[0]).name}-{len(self.procs)}"
-        return self._start(argv, name, env=self._base_env() | (env or {}))
+        helper_env = {k: v for k, v in (self._base_env() | (env or {})).items() if v is not None}
+        return self._start(argv, name, env=helper_env)
 
     # ---- the program under test ------------------------------------------
 

@@ -210,12 +210,12 @@ void TestViews::windowInput() {
         QTest::mouseClick(window, Qt::LeftButton, {}, point);
     settle();
 
-    const auto state = [](bool about, bool onTop, bool yellowCheck, bool checkHotspot) {
+    const auto state = [](bool inAbout, bool above, bool yellow, bool hotspot) {
         return QStringLiteral("view=%1 onTop=%2 Image3=%3 Image6=%4")
-            .arg(about ? "about" : "calendar")
-            .arg(onTop)
-            .arg(yellowCheck)
-            .arg(checkHotspot);
+            .arg(inAbout ? "about" : "calendar")
+            .arg(above)
+            .arg(yellow)
+            .arg(hotspot);
     };
     QCOMPARE(state(f.form.view() == FaceView::About, windowStaysOnTopFlag(f.form),
                    !named<TImage>(f.form, "Image3")->isHidden(),
