@@ -127,6 +127,7 @@ private:
     void settlePlacement();
     QPoint clientPosition() const;
     void placeAt(QPoint topLeft);
+    void applyStoredSize(QSize size);
     void FormPaint();
     void FormClose();
     void FormMouseDown(Qt::MouseButton button, QPoint globalPos);
