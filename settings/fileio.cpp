@@ -50,25 +50,39 @@ QByteArray nameOf(const QByteArray &path) {
     return path.sliced(path.lastIndexOf('/') + 1);
 }
 
-std::optional<QByteArray> readWholeFile(int fd, const struct stat &info, QByteArrayView path) {
+namespace {
+
+void warnTooLarge(QByteArrayView path) {
+    qWarning("Settings file %.*s: larger than %lld bytes, taken as unreadable", int(path.size()),
+             path.data(), static_cast<long long>(MaxSettingsFileSize));
+}
+
+} // namespace
+
+bool isSettingsFile(const struct stat &info, QByteArrayView path) {
     if (!S_ISREG(info.st_mode)) {
         qWarning("Settings file %.*s: not a regular file", int(path.size()), path.data());
-        return std::nullopt;
+        return false;
     }
-    const auto tooLarge = [&] {
-        qWarning("Settings file %.*s: larger than %lld bytes, taken as unreadable",
-                 int(path.size()), path.data(), static_cast<long long>(MaxSettingsFileSize));
+    if (info.st_size > MaxSettingsFileSize) {
+        warnTooLarge(path);
+        return false;
+    }
+    return true;
+}
+
+std::optional<QByteArray> readWholeFile(int fd, const struct stat &info, QByteArrayView path) {
+    if (!isSettingsFile(info, path))
         return std::nullopt;
-    };
-    if (info.st_size > MaxSettingsFileSize)
-        return tooLarge();
     // One byte more than the size, so that the first read can already see the end.
     QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
     qsizetype length = 0;
     for (;;) {
         if (length == bytes.size()) { // the file grew meanwhile, or reports no size
-            if (length > MaxSettingsFileSize)
-                return tooLarge();
+            if (length > MaxSettingsFileSize) {
+                warnTooLarge(path);
+                return std::nullopt;
+            }
             bytes.resize(std::min<qsizetype>(length * 2, MaxSettingsFileSize + 1));
         }
         const ssize_t n = ::read(fd, bytes.data() + length, size_t(bytes.size() - length));

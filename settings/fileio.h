@@ -44,8 +44,11 @@ void warnFailure(QByteArrayView path, const char *step, int error);
 QByteArray folderOf(const QByteArray &path);
 QByteArray nameOf(const QByteArray &path);
 
-// The whole content of the regular file open as fd, whose status is info; nullopt (logged)
-// when it is something else, holds more than MaxSettingsFileSize bytes or a read fails.
+// Whether info is that of a regular file of at most MaxSettingsFileSize bytes; logs why not.
+bool isSettingsFile(const struct stat &info, QByteArrayView path);
+
+// The whole content of the file open as fd, whose status is info; nullopt (logged) when it
+// is no settings file (isSettingsFile), grows past MaxSettingsFileSize or a read fails.
 std::optional<QByteArray> readWholeFile(int fd, const struct stat &info, QByteArrayView path);
 
 // pwrite() until every byte is written; false with errno set.

@@ -33,8 +33,8 @@ std::optional<QByteArray> readProfile(const QString &path) {
         return std::nullopt;
     }
     // Checked before opening: opening a device can have effects of its own.
-    if (!S_ISREG(info.st_mode))
-        return readWholeFile(-1, info, name); // logs and refuses
+    if (!isSettingsFile(info, name))
+        return std::nullopt;
     const UniqueFd file(::open(name.constData(), O_RDONLY | OpenFlags));
     if (!file.valid()) {
         warnFailure(name, "open it", errno);
@@ -115,8 +115,8 @@ bool ProfileFile::tryWriteValue(const QString &section, const QString &key, QByt
     UniqueFd file;
     QByteArray before;
     if (::stat(target->constData(), &info) == 0) {
-        if (!S_ISREG(info.st_mode))
-            return readWholeFile(-1, info, *target).has_value(); // logs and refuses
+        if (!isSettingsFile(info, *target))
+            return false;
         file.reset(::open(target->constData(), O_RDWR | O_NOFOLLOW | OpenFlags));
         if (!file.valid()) {
             warnFailure(*target, "open it for reading and writing", errno);
