@@ -17,8 +17,7 @@ namespace settings {
 
 namespace {
 
-// Opened without blocking (a FIFO), without taking a terminal and without following a link in
-// the last step (the write path is resolved already).
+// Never blocking (a FIFO swapped in after the check) and never taking a terminal.
 constexpr int OpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
 // The file's bytes, empty when there is no file; nullopt (logged) when something is there
@@ -117,6 +116,7 @@ bool ProfileFile::tryWriteValue(const QString &section, const QString &key, QByt
     if (::stat(target->constData(), &info) == 0) {
         if (!isSettingsFile(info, *target))
             return false;
+        // The path is resolved already: a link there now was put in meanwhile.
         file.reset(::open(target->constData(), O_RDWR | O_NOFOLLOW | OpenFlags));
         if (!file.valid()) {
             warnFailure(*target, "open it for reading and writing", errno);
