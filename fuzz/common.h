@@ -5,6 +5,7 @@
 #include "reference.h"
 
 #include "settings/cp1251.h"
+#include "settings/schema.h"
 
 #include <QByteArray>
 #include <QString>
@@ -35,8 +36,8 @@ namespace fuzz {
 struct Setting {
     QString section;
     QString key;
-    bool isBool;
-    int designValue;
+    bool isBool = false;
+    int designValue = 0;
     std::string sectionBytes; // Windows-1251
     std::string keyBytes;
 };
@@ -44,18 +45,15 @@ struct Setting {
 // The six values, in the order the widget reads and writes them.
 inline const std::array<Setting, 6> &settingsList() {
     static const std::array<Setting, 6> list = [] {
-        const QString placement = QStringLiteral("Розміщення вікна");
-        const QString onTop = QStringLiteral("Збереження параметрів: Відображати поверх вікон");
-        const QString snap = QStringLiteral("Збереження параметрів: Захват вікна до екрану");
-        std::array<Setting, 6> l{{
-            {placement, QStringLiteral("Top"), false, 428, {}, {}},
-            {placement, QStringLiteral("Left"), false, 524, {}, {}},
-            {placement, QStringLiteral("Width"), false, 115, {}, {}},
-            {placement, QStringLiteral("Height"), false, 117, {}, {}},
-            {onTop, QStringLiteral("OnTop"), true, 1, {}, {}},
-            {snap, QStringLiteral("Snap"), true, 0, {}, {}},
-        }};
-        for (Setting &s : l) {
+        static_assert(settings::Schema.size() == 6);
+        std::array<Setting, 6> l;
+        for (size_t i = 0; i < l.size(); ++i) {
+            const settings::SettingSpec &spec = settings::Schema[i];
+            Setting &s = l[i];
+            s.section = spec.section.toString();
+            s.key = spec.key.toString();
+            s.isBool = spec.kind == settings::SettingKind::Boolean;
+            s.designValue = spec.designValue;
             s.sectionBytes = reference::toStd(settings::toCp1251(s.section));
             s.keyBytes = reference::toStd(settings::toCp1251(s.key));
         }

@@ -78,13 +78,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     settings::IniDocument document(QByteArray(before.data(), qsizetype(before.size())));
 
-    // Reading.
+    // Reading: all six in one pass, as the widget reads them, and each on its own.
     std::array<reference::Found, 6> found;
     std::array<std::optional<int32_t>, 6> current;
+    const QList<std::optional<QByteArray>> all = document.values(settings::schemaKeys());
+    FUZZ_CHECK(all.size() == qsizetype(list.size()), "one value per key");
     for (size_t i = 0; i < list.size(); ++i) {
         const fuzz::Setting &s = list[i];
         found[i] = reference::locate(old, names, s.sectionBytes, s.keyBytes);
         const std::optional<QByteArray> value = document.value(s.section, s.key);
+        FUZZ_CHECK(all[qsizetype(i)] == value, "one pass reads what a lookup of one key reads");
         FUZZ_CHECK(value.has_value() == found[i].key.has_value(),
                    "key found as the model finds it");
         if (!value)

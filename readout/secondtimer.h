@@ -9,8 +9,9 @@ class QTimer;
 // wakes a thread: a CLOCK_REALTIME timerfd with a one-second period starting
 // at a whole second. The kernel keeps it on the boundaries while the clock
 // is slewed; a step of the clock cancels it, and it fires at once and is
-// armed again from the new time. Where no timerfd can be had, a precise
-// QTimer re-armed at each tick stands in, to the millisecond.
+// armed again from the new time. Where no timerfd can be had, armed or
+// read, a precise QTimer re-armed at each tick stands in, to the
+// millisecond, and the cause is logged.
 class SecondTimer : public QObject {
     Q_OBJECT
 public:
@@ -29,6 +30,7 @@ signals:
 private:
     void arm();
     void expired();
+    void useFallback(const char *failedStep);
 
     int m_fd = -1;
     bool m_active = false;

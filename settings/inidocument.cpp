@@ -5,6 +5,7 @@
 #include <QChar>
 
 #include <array>
+#include <vector>
 
 namespace settings {
 
@@ -194,13 +195,55 @@ QByteArray storedForm(QByteArrayView value) {
 } // namespace
 
 std::optional<QByteArray> IniDocument::value(const QString &section, const QString &key) const {
-    const QByteArray sectionName = toCp1251(section);
-    const QByteArray keyName = toCp1251(key);
-    const Location found = locate(m_bytes, sectionName, keyName);
-    if (!found.keyFound)
-        return std::nullopt;
-    const QByteArrayView text = unquoted(view(m_bytes, found.key.value));
-    return text.first(qMin(text.size(), MaxValueLength)).toByteArray();
+    return values({{section, key}}).front();
+}
+
+QList<std::optional<QByteArray>> IniDocument::values(const QList<IniKey> &keys) const {
+    enum class State { Before, Inside, Done };
+    struct Wanted {
+        QByteArray section;
+        QByteArray key;
+        State state = State::Before;
+    };
+    std::vector<Wanted> wanted;
+    wanted.reserve(size_t(keys.size()));
+    for (const IniKey &k : keys)
+        wanted.push_back({toCp1251(k.section), toCp1251(k.key)});
+
+    QList<std::optional<QByteArray>> found(keys.size());
+    qsizetype open = keys.size(); // keys whose value may still come
+    const QByteArrayView bytes = m_bytes;
+    for (qsizetype pos = 0; pos < bytes.size() && open > 0;) {
+        const Line line = lineAt(bytes, pos);
+        pos = line.next;
+        const Entry entry = parse(bytes, line.text);
+        if (entry.kind == Kind::Section) {
+            // Only the first section of a name counts: leaving it ends the search.
+            const QByteArrayView name = view(bytes, entry.name);
+            for (Wanted &w : wanted) {
+                if (w.state == State::Inside) {
+                    w.state = State::Done;
+                    --open;
+                } else if (w.state == State::Before && sameName(name, w.section)) {
+                    w.state = State::Inside;
+                }
+            }
+            continue;
+        }
+        if (entry.kind != Kind::Key)
+            continue;
+        const QByteArrayView name = view(bytes, entry.name);
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            Wanted &w = wanted[i];
+            if (w.state != State::Inside || !sameName(name, w.key))
+                continue;
+            const QByteArrayView text = unquoted(view(bytes, entry.value));
+            found[qsizetype(i)] = text.first(qMin(text.size(), MaxValueLength)).toByteArray();
+            w.state = State::Done;
+            --open;
+        }
+    }
+    return found;
 }
 
 bool IniDocument::setValue(const QString &section, const QString &key, QByteArrayView value) {

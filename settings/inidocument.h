@@ -2,11 +2,18 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <optional>
 
 namespace settings {
+
+// A key by its section and its name.
+struct IniKey {
+    QString section;
+    QString key;
+};
 
 // The bytes of a Windows-1251 INI file, read and changed the way the Windows private profile
 // functions do it.
@@ -30,7 +37,7 @@ namespace settings {
 //   the file. New lines end CR LF; a last line without a line end gets CR LF first.
 // - A value that reading would change (outer blanks, enclosing quotes) is written in quotes.
 //
-// Every call is a single pass over the bytes.
+// Every call is a single pass over the bytes, whatever the number of keys.
 class IniDocument {
 public:
     static constexpr qsizetype MaxValueLength = 2047;
@@ -42,6 +49,8 @@ public:
 
     // The value's Windows-1251 text; nullopt when the section or key is missing.
     std::optional<QByteArray> value(const QString &section, const QString &key) const;
+    // The values of several keys, as value() gives each, from one pass over the bytes.
+    QList<std::optional<QByteArray>> values(const QList<IniKey> &keys) const;
 
     // Returns false, changing nothing, for names and values that would not read back as
     // given: line breaks anywhere; blanks around a name; a key that is empty, holds "=" or

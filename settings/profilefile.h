@@ -1,8 +1,12 @@
 #pragma once
 
+#include "settings/inidocument.h"
+
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 namespace settings {
@@ -13,7 +17,7 @@ public:
 };
 
 // One INI settings file on disk (see IniDocument for the format). Nothing is cached: every
-// call opens, uses and releases the file.
+// call opens, uses and releases the file. Every failure is logged with its cause.
 class ProfileFile {
 public:
     // path is the full path; it appears as given in WriteError's text.
@@ -22,15 +26,21 @@ public:
     const QString &path() const { return m_path; }
 
     // Never throw: a missing or unreadable file, a folder or other non-file at the path, a
-    // link loop, a missing key or a malformed number all give the default.
+    // link loop, a file over MaxSettingsFileSize, a missing key or a malformed number all
+    // give the default (nullopt).
     int readInteger(const QString &section, const QString &key, int defaultValue) const;
     bool readBool(const QString &section, const QString &key, bool defaultValue) const;
+    // Several integers from one read of the file and one pass over its bytes.
+    QList<std::optional<qint32>> readIntegers(const QList<IniKey> &keys) const;
 
     // Read the file afresh, change one value and replace the whole file atomically through a
-    // temporary file in the same folder, keeping its permissions. A symbolic link is written
-    // through to its target. Only when the folder takes no new file is an existing writable
-    // file rewritten in place. A file that exists but cannot be read is left alone.
-    // Throw WriteError("Unable to write to <path>") when the value cannot be stored.
+    // temporary file in the same folder that gets the file's owner, group and mode; the file
+    // and the folder are synced. A symbolic link is written through to its target. Where the
+    // folder takes no new file, or a new file could not keep the owner, group or mode, an
+    // existing writable file is rewritten in place, with its space reserved first. A file that
+    // exists but cannot be read, or is over MaxSettingsFileSize, is left alone.
+    // Throw WriteError("Unable to write to <path>") when the value cannot be stored; the file
+    // then holds the bytes it held before the call.
     void writeInteger(const QString &section, const QString &key, int value);
     void writeBool(const QString &section, const QString &key, bool value);
 

@@ -1,57 +1,113 @@
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
 
 #include "settings/profilefile.h"
+#include "settings/schema.h"
 #include "widget/tform1.h"
 
 namespace {
 
-const QString PlacementSection = QStringLiteral("Розміщення вікна");
-const QString OnTopSection = QStringLiteral("Збереження параметрів: Відображати поверх вікон");
-const QString SnapSection = QStringLiteral("Збереження параметрів: Захват вікна до екрану");
+using settings::Schema;
+using settings::Setting;
+
+static_assert(Schema[std::size_t(Setting::Top)].designValue == TForm1::DesignPosition.y());
+static_assert(Schema[std::size_t(Setting::Left)].designValue == TForm1::DesignPosition.x());
+static_assert(Schema[std::size_t(Setting::Width)].designValue == TForm1::DesignSize.width());
+static_assert(Schema[std::size_t(Setting::Height)].designValue == TForm1::DesignSize.height());
 
 // X11 carries positions as 16-bit signed and sizes as 16-bit unsigned
 // numbers; anything outside would wrap around to some other place.
+constexpr int MaxExtent = 32767;
+
 int toCoordinate(int value) {
-    return std::clamp(value, -32768, 32767);
+    return std::clamp(value, -32768, MaxExtent);
 }
 
-int toExtent(int value) {
-    return std::clamp(value, 1, 32767);
+// The bounding box of all monitors. A window larger than that only costs
+// memory and time: 32767 by 32767 pixels took gigabytes.
+QSize desktopSize() {
+    QRect desktop;
+    for (const QScreen *screen : QGuiApplication::screens())
+        desktop |= screen->geometry();
+    return desktop.isEmpty() ? QSize(MaxExtent, MaxExtent) : desktop.size();
+}
+
+int toExtent(int value, int desktopExtent) {
+    return std::clamp(value, 1, std::clamp(desktopExtent, 1, MaxExtent));
 }
 
 } // namespace
 
-// Each value is read with the current one as its default and applied at
-// once; nothing is checked against the screen.
+// The file is read once; then each value, with the current one as its
+// default, is applied at once, in the schema's order. Positions are not
+// checked against the screen.
 void TForm1::LoadSettings() {
-    const settings::ProfileFile file(m_settingsPath);
-    // Top and Left are the window's own corner, as SaveSettings writes them.
-    QPoint at = clientPosition();
-    at.setY(toCoordinate(file.readInteger(PlacementSection, QStringLiteral("Top"), at.y())));
-    placeAt(at);
-    at.setX(toCoordinate(file.readInteger(PlacementSection, QStringLiteral("Left"), at.x())));
-    placeAt(at);
-    resizeTo(
-        {toExtent(file.readInteger(PlacementSection, QStringLiteral("Width"), width())), height()});
-    resizeTo({width(),
-              toExtent(file.readInteger(PlacementSection, QStringLiteral("Height"), height()))});
-    N9->setChecked(file.readBool(OnTopSection, QStringLiteral("OnTop"), N9->isChecked()));
-    N9Click();
-    N10->setChecked(file.readBool(SnapSection, QStringLiteral("Snap"), N10->isChecked()));
-    N10Click();
+    const QList<std::optional<qint32>> stored =
+        settings::ProfileFile(m_settingsPath).readIntegers(settings::schemaKeys());
+    const QSize desktop = desktopSize();
+    for (std::size_t i = 0; i < Schema.size(); ++i) {
+        const Setting id = Schema[i].id;
+        const int value = stored[qsizetype(i)].value_or(currentSetting(id));
+        switch (id) {
+        case Setting::Top: // the window's own corner, as SaveSettings writes it
+            placeAt({clientPosition().x(), toCoordinate(value)});
+            break;
+        case Setting::Left:
+            placeAt({toCoordinate(value), clientPosition().y()});
+            break;
+        case Setting::Width:
+            resizeTo({toExtent(value, desktop.width()), height()});
+            break;
+        case Setting::Height:
+            resizeTo({width(), toExtent(value, desktop.height())});
+            break;
+        case Setting::OnTop:
+            N9->setChecked(value != 0);
+            N9Click();
+            break;
+        case Setting::Snap:
+            N10->setChecked(value != 0);
+            N10Click();
+            break;
+        }
+    }
+}
+
+// A value as the window holds it now and the file stores it. The size is
+// the window's own: a window manager that resized it anyway must not change
+// what is stored.
+int TForm1::currentSetting(settings::Setting id) const {
+    switch (id) {
+    case Setting::Top:
+        return clientPosition().y();
+    case Setting::Left:
+        return clientPosition().x();
+    case Setting::Width:
+        return minimumWidth();
+    case Setting::Height:
+        return minimumHeight();
+    case Setting::OnTop:
+        return N9->isChecked() ? 1 : 0;
+    case Setting::Snap:
+        return N10->isChecked() ? 1 : 0;
+    }
+    return 0;
 }
 
 // Values go to the file one by one, so those written before a failure stay.
 void TForm1::SaveSettings() {
     settings::ProfileFile file(m_settingsPath);
     syncPositionFromServer();
-    // The window's own size: a window manager that resized it anyway must
-    // not change what is stored.
-    const QRect placement(clientPosition(), minimumSize());
-    file.writeInteger(PlacementSection, QStringLiteral("Top"), placement.top());
-    file.writeInteger(PlacementSection, QStringLiteral("Left"), placement.left());
-    file.writeInteger(PlacementSection, QStringLiteral("Width"), placement.width());
-    file.writeInteger(PlacementSection, QStringLiteral("Height"), placement.height());
-    file.writeBool(OnTopSection, QStringLiteral("OnTop"), N9->isChecked());
-    file.writeBool(SnapSection, QStringLiteral("Snap"), N10->isChecked());
+    for (const settings::SettingSpec &spec : Schema) {
+        const QString section = spec.section.toString();
+        const QString key = spec.key.toString();
+        const int value = currentSetting(spec.id);
+        if (spec.kind == settings::SettingKind::Boolean)
+            file.writeBool(section, key, value != 0);
+        else
+            file.writeInteger(section, key, value);
+    }
 }

@@ -19,6 +19,10 @@ class SecondTimer;
 class TImage;
 class TLabel;
 
+namespace settings {
+enum class Setting;
+}
+
 enum class FaceView { Calendar, About };
 
 // The one widget window: the skinned face, its two timers, the context
@@ -135,6 +139,7 @@ private:
     void settlePlacement();
     QPoint clientPosition() const;
     void placeAt(QPoint topLeft);
+    int currentSetting(settings::Setting id) const;
     void FormPaint();
     void FormClose();
     void FormMouseDown(Qt::MouseButton button, QPoint globalPos);

@@ -3,6 +3,7 @@
 import os
 import pwd
 import random
+import re
 import shutil
 import signal
 import subprocess
@@ -106,6 +107,12 @@ def drag_window(session, win, dx, dy):
 def stray_files(install):
     return sorted(p.name for p in install.folder.iterdir()
                   if p.name not in (install.exe.name, install.ini.name))
+
+
+def temp_writer(name):
+    """The pid a temporary file of the settings file names, or None."""
+    match = re.fullmatch(r"\.zorelik\.ini\.([1-9][0-9]*)\.[A-Za-z0-9]{6}\.tmp", name)
+    return int(match.group(1)) if match else None
 
 
 # ---- hostile settings files ---------------------------------------------------
@@ -404,6 +411,7 @@ class CrashSafeSaveTest(SessionTestCase):
         current = dict(DESIGN)
         install.ini.write_bytes(render(template, current))
         outcomes, strays = {}, []
+        pending = []  # temporary files a killed save left, for the next save to remove
 
         for rnd in range(self.ROUNDS):
             label, close = closes[rnd % len(closes)]
@@ -460,16 +468,33 @@ class CrashSafeSaveTest(SessionTestCase):
             outcome = (code == 0, written.count(True))
             outcomes[outcome] = outcomes.get(outcome, 0) + 1
             left = stray_files(install)
-            if left:
-                strays.append((rnd, left))
-                for name in left:
-                    (install.folder / name).unlink()
+            # A save that wrote a value began by removing what killed saves left.
+            if written[0]:
+                self.assertEqual([name for name in pending if name in left], [],
+                                 f"{ctx}: a killed save's temporary file outlived the next save")
+            left_now = [name for name in left if name not in pending]
+            # Only a save killed between naming its temporary file and renaming it
+            # leaves one, named for it.
+            for name in left_now:
+                self.assertEqual((code, temp_writer(name)), (-signal.SIGKILL, w.pid),
+                                 f"{ctx}: stray file {name}")
+            if left_now:
+                strays.append((rnd, left_now))
+            pending = left
             current = got
 
         summary = ", ".join(f"{'exited' if ex else 'killed'} after {n} of 6 values: {c}"
                             for (ex, n), c in sorted(outcomes.items()))
         sys.stderr.write(f"\n[seed {SEED}] {self.ROUNDS} rounds: {summary}; "
-                         f"stray files: {strays or 'none'}\n")
+                         f"temporary files left by kills: {strays or 'none'}\n")
+        inside = sum(c for (exited, n), c in outcomes.items() if not exited and 0 < n < 6)
+        self.assertGreater(inside, 0, f"no kill landed inside a save: {summary}")
+
+        # A save left alone removes whatever killed ones left, and leaves nothing itself.
+        w = start_program(s, install, accessibility=False)
+        s.close_window(w.wait_window())
+        self.assertEqual(w.wait(timeout=DEFAULT_TIMEOUT), 0, w.log())
+        self.assertEqual(stray_files(install), [], "files left beside the settings file")
 
 
 if __name__ == "__main__":

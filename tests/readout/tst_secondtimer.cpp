@@ -4,17 +4,55 @@
 
 #include "readout/secondtimer.h"
 
+#include <cerrno>
+#include <ctime>
+#include <dlfcn.h>
+#include <sys/timerfd.h>
+
+namespace {
+
+// Set to make arming a timerfd fail, as a kernel without the clock or out of
+// resources would.
+bool armingFails = false;
+
+} // namespace
+
+// Stands in for the C library's, which it calls unless arming is to fail.
+extern "C" int timerfd_settime(int fd, int flags, const itimerspec *value, itimerspec *old) {
+    if (armingFails && (value->it_value.tv_sec != 0 || value->it_value.tv_nsec != 0)) {
+        errno = EINVAL;
+        return -1;
+    }
+    using Call = int (*)(int, int, const itimerspec *, itimerspec *);
+    static const auto real = reinterpret_cast<Call>(dlsym(RTLD_NEXT, "timerfd_settime"));
+    return real(fd, flags, value, old);
+}
+
 // The timer behind the clock: one tick per wall-clock second, never early,
 // and silent once stopped.
 class TestSecondTimer : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup() { armingFails = false; }
+    void ticksOncePerSecondAfterTheBoundary_data();
     void ticksOncePerSecondAfterTheBoundary();
     void stopSilencesPendingTicks();
     void restartsAfterStop();
 };
 
+void TestSecondTimer::ticksOncePerSecondAfterTheBoundary_data() {
+    QTest::addColumn<bool>("failArming");
+    QTest::newRow("timerfd") << false;
+    QTest::newRow("timerfd cannot be armed") << true;
+}
+
 void TestSecondTimer::ticksOncePerSecondAfterTheBoundary() {
+    QFETCH(bool, failArming);
+    armingFails = failArming;
+    if (failArming)
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Clock tick: cannot arm the timerfd: Invalid argument; ticking on a "
+                             "precise timer instead");
     SecondTimer timer;
     QList<qint64> seen;
     connect(&timer, &SecondTimer::timeout, this,

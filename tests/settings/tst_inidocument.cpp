@@ -102,6 +102,19 @@ void TestIniDocument::readsValues() {
     QCOMPARE(value.has_value(), present);
     if (present)
         QCOMPARE(*value, expected);
+
+    // The same key among others, asked twice, in one pass.
+    const QList<std::optional<QByteArray>> many = document.values({{placementSection, u"Top"_s},
+                                                                   {section, key},
+                                                                   {u"Other"_s, u"Top"_s},
+                                                                   {section, key},
+                                                                   {snapSection, u"Snap"_s}});
+    QCOMPARE(many.size(), 5);
+    QCOMPARE(many[1], value);
+    QCOMPARE(many[3], value);
+    QCOMPARE(many[0], std::optional<QByteArray>("428"));
+    QCOMPARE(many[2], std::optional<QByteArray>("999"));
+    QCOMPARE(many[4], std::nullopt);
 }
 
 void TestIniDocument::cutsLongValues_data() {

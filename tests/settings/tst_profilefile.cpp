@@ -1,5 +1,6 @@
 #include "settings/profilefile.h"
 
+#include "files.h"
 #include "fixtures.h"
 
 #include <QDir>
@@ -27,6 +28,8 @@ private slots:
     void readsValues();
     void readsDefaultWhenUnusable_data();
     void readsDefaultWhenUnusable();
+    void readsUpToTheSizeLimit_data();
+    void readsUpToTheSizeLimit();
     void failedWriteLeavesPathAlone_data();
     void failedWriteLeavesPathAlone();
     void writesThroughSymlink_data();
@@ -44,56 +47,6 @@ private:
 };
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-ino_t inodeOf(const QString &path) {
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
-}
-
-mode_t modeOf(const QString &path) {
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
-
-void setMode(const QString &path, mode_t mode) {
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
-}
-
-void symlink(const QByteArray &target, const QString &link) {
-    QCOMPARE(::symlink(target.constData(), QFile::encodeName(link).constData()), 0);
-}
-
-// What lies at a path, down to the inode, so that any replacement or rewrite shows.
-QString describe(const QString &path) {
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return u"nothing"_s;
-    QString text = u"type %1 mode %2 inode %3 size %4 mtime %5.%6"_s.arg(info.st_mode & S_IFMT)
-                       .arg(info.st_mode & 07777, 0, 8)
-                       .arg(info.st_ino)
-                       .arg(info.st_size)
-                       .arg(info.st_mtim.tv_sec)
-                       .arg(info.st_mtim.tv_nsec);
-    if (S_ISLNK(info.st_mode))
-        text += " -> " + QFileInfo(path).symLinkTarget();
-    return text;
-}
-
-// Permission tests mean nothing to a process that may override permissions (root).
-bool permissionIgnored(const QString &path, int access) {
-    return ::access(QFile::encodeName(path).constData(), access) == 0;
-}
 
 const QByteArray userLines = win1251(u"; written by hand\n"
                                      u"[Розміщення вікна]\n"
@@ -129,6 +82,10 @@ QString TestProfileFile::makePath(const QString &kind) {
         symlink("gone/target.ini", path);
     } else if (kind == u"FIFO") {
         ::mkfifo(QFile::encodeName(path).constData(), 0600);
+    } else if (kind == u"file over 64 MiB") {
+        // Sparse: holds "Top=1" at its start, yet costs no disk space.
+        writeFile(path, userLines);
+        QFile::resize(path, qint64(2) << 30);
     } else if (kind == u"empty file") {
         writeFile(path, {});
     } else if (kind == u"unreadable file") {
@@ -195,13 +152,20 @@ void TestProfileFile::readsValues() {
     QCOMPARE(file.readBool(placementSection, u"top"_s, false), boolean);
     QCOMPARE(file.readInteger(placementSection, u"Left"_s, 524), 524);
     QCOMPARE(file.readBool(placementSection, u"Left"_s, true), true);
+
+    const QList<std::optional<qint32>> both =
+        file.readIntegers({{placementSection, u"Left"_s}, {placementSection, u"TOP"_s}});
+    QCOMPARE(both.size(), 2);
+    QCOMPARE(both[0], std::nullopt);
+    QCOMPARE(both[1].value_or(77), integer);
 }
 
 void TestProfileFile::readsDefaultWhenUnusable_data() {
     QTest::addColumn<QString>("kind");
 
-    for (const char *kind : {"missing file", "missing folder", "folder", "symlink loop",
-                             "dangling symlink", "FIFO", "empty file", "unreadable file"})
+    for (const char *kind :
+         {"missing file", "missing folder", "folder", "symlink loop", "dangling symlink", "FIFO",
+          "empty file", "unreadable file", "file over 64 MiB"})
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 
@@ -217,11 +181,36 @@ void TestProfileFile::readsDefaultWhenUnusable() {
     QCOMPARE(file.readBool(placementSection, u"Top"_s, true), true);
 }
 
+void TestProfileFile::readsUpToTheSizeLimit_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("top");
+
+    QTest::newRow("64 MiB") << (qint64(64) << 20) << 5;
+    QTest::newRow("a byte more") << (qint64(64) << 20) + 1 << 428;
+}
+
+void TestProfileFile::readsUpToTheSizeLimit() {
+    QFETCH(qint64, size);
+    QFETCH(int, top);
+
+    // NUL bytes up to the value, which ends the file.
+    const QByteArray tail = win1251(u"\n[Розміщення вікна]\nTop=5\n");
+    const QString path = m_dir + u"/зорелік.ini"_s;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(size - tail.size()));
+    QVERIFY(file.seek(size - tail.size()));
+    QCOMPARE(file.write(tail), tail.size());
+    file.close();
+    QCOMPARE(ProfileFile(path).readInteger(placementSection, u"Top"_s, 428), top);
+}
+
 void TestProfileFile::failedWriteLeavesPathAlone_data() {
     QTest::addColumn<QString>("kind");
 
-    for (const char *kind : {"missing folder", "folder", "symlink loop", "FIFO", "unreadable file",
-                             "read-only file", "read-only folder, missing file"})
+    for (const char *kind :
+         {"missing folder", "folder", "symlink loop", "FIFO", "unreadable file", "read-only file",
+          "read-only folder, missing file", "file over 64 MiB"})
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 
@@ -255,6 +244,11 @@ void TestProfileFile::writesThroughSymlink_data() {
     QTest::newRow("absolute") << QByteArray() << u"real/target.ini"_s << true;
     QTest::newRow("chain") << QByteArray("middle.ini") << u"real/target.ini"_s << true;
     QTest::newRow("dangling") << QByteArray("real/target.ini") << u"real/target.ini"_s << false;
+    // "sub" links to "deep/dir": the kernel takes ".." from there, not from this folder.
+    QTest::newRow(".. after a linked folder")
+        << QByteArray("sub/../real.ini") << u"deep/real.ini"_s << true;
+    QTest::newRow("dangling, .. after a linked folder")
+        << QByteArray("sub/../real.ini") << u"deep/real.ini"_s << false;
 }
 
 void TestProfileFile::writesThroughSymlink() {
@@ -271,14 +265,18 @@ void TestProfileFile::writesThroughSymlink() {
         linkText = QFile::encodeName(targetPath);
     if (linkText == "middle.ini")
         symlink(QFile::encodeName(targetPath), dir.filePath(u"middle.ini"_s));
+    if (linkText.startsWith("sub/")) {
+        QVERIFY(dir.mkpath(u"deep/dir"_s));
+        symlink("deep/dir", dir.filePath(u"sub"_s));
+    }
     const QString link = dir.filePath(u"зорелік.ini"_s);
     symlink(linkText, link);
 
     ProfileFile file(link);
     file.writeInteger(placementSection, u"Left"_s, -2000);
 
-    QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(QFileInfo(link).symLinkTarget(), dir.filePath(QFile::decodeName(linkText)));
+    QCOMPARE(readLinkText(link), linkText);
+    QVERIFY(!QFileInfo::exists(dir.filePath(u"real.ini"_s))); // where ".." would go by text
     const QByteArray expected = targetExists ? userLines + win1251(u"Left=-2000\r\n")
                                              : win1251(u"[Розміщення вікна]\r\nLeft=-2000\r\n");
     QCOMPARE(readFile(targetPath), expected);

@@ -188,6 +188,12 @@ void TestLifecycle::settingsAtStart_data() {
         << QRect(-2000, 32, 115, 117) << false << true;
     QTest::newRow("size only") << cp1251(u"[Розміщення вікна]\nWidth=200\nHeight=150\n")
                                << QRect(524, 428, 200, 150) << true << false;
+    // The offscreen platform's one screen is 800 by 800.
+    QTest::newRow("larger than the desktop")
+        << cp1251(u"[Розміщення вікна]\nWidth=32767\nHeight=$7FFFFFFF\n")
+        << QRect(524, 428, 800, 800) << true << false;
+    QTest::newRow("no size") << cp1251(u"[Розміщення вікна]\nWidth=0\nHeight=-5\n")
+                             << QRect(524, 428, 1, 1) << true << false;
     QTest::newRow("foreign sections") << QByteArray("[Window]\r\nTop=5\r\nOnTop=0\r\n")
                                       << QRect(524, 428, 115, 117) << true << false;
 }

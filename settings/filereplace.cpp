@@ -1,0 +1,296 @@
+#include "settings/filereplace.h"
+
+#include "settings/fileio.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace settings {
+
+namespace {
+
+// Errors by which a folder refuses a new file while an existing file may still be rewritten.
+bool refusesNewFile(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+constexpr QByteArrayView TempSuffix = ".tmp";
+constexpr int TempRandomLength = 6;
+constexpr int TempAttempts = 100;
+
+// ".<name>.<pid>.<random>.tmp": hidden beside the file, and naming its writer, so that one
+// left by a killed writer can be told from one still being written.
+QByteArray tempName(const QByteArray &name) {
+    static constexpr char letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray random(TempRandomLength, Qt::Uninitialized);
+    for (char &c : random)
+        c = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    return '.' + name + '.' + QByteArray::number(::getpid()) + '.' + random +
+           TempSuffix.toByteArray();
+}
+
+// The writer's process id when entry is one of name's temporary files.
+std::optional<pid_t> tempWriter(QByteArrayView entry, QByteArrayView name) {
+    if (!entry.startsWith('.') || !entry.endsWith(TempSuffix))
+        return std::nullopt;
+    QByteArrayView rest = entry.sliced(1);
+    if (!rest.startsWith(name) || rest.size() < name.size() + 1 + TempSuffix.size() ||
+        rest[name.size()] != '.')
+        return std::nullopt;
+    rest = rest.sliced(name.size() + 1).chopped(TempSuffix.size()); // "<pid>.<random>"
+    const qsizetype dot = rest.size() - TempRandomLength - 1;
+    if (dot < 1 || rest[dot] != '.' || rest.front() == '0')
+        return std::nullopt;
+    qint64 pid = 0;
+    for (const char c : rest.first(dot)) {
+        if (c < '0' || c > '9' || pid > 0x3FFFFFFF)
+            return std::nullopt;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid_t(pid);
+}
+
+bool isAlive(pid_t pid) {
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+// Temporary files of this file whose writer no longer runs: a writer killed between naming
+// its file and renaming it.
+void removeAbandonedTemps(int dir, const QByteArray &folder, const QByteArray &name) {
+    const int listFd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *entries = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!entries) {
+        warnFailure(folder, "list the folder", errno);
+        if (listFd >= 0)
+            ::close(listFd);
+        return;
+    }
+    while (const dirent *entry = ::readdir(entries)) {
+        const std::optional<pid_t> writer = tempWriter(entry->d_name, name);
+        // This process has none in flight: it writes one file at a time.
+        if (!writer || (*writer != ::getpid() && isAlive(*writer)))
+            continue;
+        if (::unlinkat(dir, entry->d_name, 0) != 0)
+            warnFailure(folder + '/' + entry->d_name, "remove the abandoned temporary file", errno);
+    }
+    ::closedir(entries);
+}
+
+struct TempFile {
+    UniqueFd fd;
+    QByteArray name; // empty while the file has none
+};
+
+// An unnamed file where the file system has them and /proc can name it later, so that a
+// writer killed while writing leaves nothing behind; else a new name. errno on failure.
+std::optional<TempFile> createTemp(int dir, const QByteArray &name, mode_t mode) {
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        const int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (fd >= 0)
+            return TempFile{UniqueFd(fd), {}};
+        if (errno != EISDIR && errno != EOPNOTSUPP && errno != EINVAL)
+            return std::nullopt;
+    }
+    for (int attempt = 0; attempt < TempAttempts; ++attempt) {
+        QByteArray candidate = tempName(name);
+        const int fd = ::openat(dir, candidate.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0)
+            return TempFile{UniqueFd(fd), std::move(candidate)};
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// Links an unnamed temporary file into the folder. errno on failure.
+bool nameTemp(TempFile &temp, int dir, const QByteArray &name) {
+    if (!temp.name.isEmpty())
+        return true;
+    const QByteArray fdPath = "/proc/self/fd/" + QByteArray::number(temp.fd.get());
+    for (int attempt = 0; attempt < TempAttempts; ++attempt) {
+        QByteArray candidate = tempName(name);
+        if (::linkat(AT_FDCWD, fdPath.constData(), dir, candidate.constData(), AT_SYMLINK_FOLLOW) ==
+            0) {
+            temp.name = std::move(candidate);
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+bool unsupported(int error) {
+    return error == EINVAL || error == ENOSYS;
+}
+
+} // namespace
+
+ReplaceResult replaceFile(const QByteArray &target, QByteArrayView bytes,
+                          const struct stat *existing) {
+    const QByteArray folder = folderOf(target);
+    const QByteArray name = nameOf(target);
+    const UniqueFd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid()) {
+        const int error = errno;
+        warnFailure(folder, "open the folder", error);
+        return refusesNewFile(error) ? ReplaceResult::NotHere : ReplaceResult::Failed;
+    }
+    removeAbandonedTemps(dir.get(), folder, name);
+    std::optional<TempFile> temp = createTemp(dir.get(), name, existing ? 0600 : 0666);
+    if (!temp) {
+        const int error = errno;
+        warnFailure(folder, "create a temporary file in the folder", error);
+        return refusesNewFile(error) ? ReplaceResult::NotHere : ReplaceResult::Failed;
+    }
+    const auto discard = [&](ReplaceResult result = ReplaceResult::Failed) {
+        temp->fd.reset();
+        if (!temp->name.isEmpty() && ::unlinkat(dir.get(), temp->name.constData(), 0) != 0)
+            warnFailure(folder + '/' + temp->name, "remove the temporary file", errno);
+        return result;
+    };
+    const auto fail = [&](const char *step, int error) {
+        warnFailure(target, step, error);
+        return discard();
+    };
+    const int fd = temp->fd.get();
+
+    if (existing) {
+        struct stat created {};
+        if (::fstat(fd, &created) != 0)
+            return fail("check the temporary file", errno);
+        if (created.st_uid != existing->st_uid || created.st_gid != existing->st_gid) {
+            const uid_t owner = created.st_uid != existing->st_uid ? existing->st_uid : uid_t(-1);
+            const gid_t group = created.st_gid != existing->st_gid ? existing->st_gid : gid_t(-1);
+            if (::fchown(fd, owner, group) != 0) {
+                if (errno != EPERM)
+                    return fail("give the new file the old one's owner", errno);
+                qWarning("Settings file %s: a new file could not keep owner %u and group %u; "
+                         "rewriting it in place",
+                         target.constData(), unsigned(existing->st_uid),
+                         unsigned(existing->st_gid));
+                return discard(ReplaceResult::NotHere);
+            }
+        }
+        // After fchown(), which clears the set-id bits.
+        const mode_t mode = existing->st_mode & 07777;
+        if (::fchmod(fd, mode) != 0)
+            return fail("give the new file the old one's mode", errno);
+        if (::fstat(fd, &created) != 0)
+            return fail("check the temporary file", errno);
+        if ((created.st_mode & 07777) != mode) {
+            qWarning("Settings file %s: a new file could not keep mode %o; rewriting it in place",
+                     target.constData(), unsigned(mode));
+            return discard(ReplaceResult::NotHere);
+        }
+    }
+
+    if (!writeAllAt(fd, bytes, 0))
+        return fail("write the temporary file", errno);
+    if (::fsync(fd) != 0)
+        return fail("sync the temporary file", errno);
+    if (!nameTemp(*temp, dir.get(), name))
+        return fail("link the temporary file into the folder", errno);
+    if (!temp->fd.close())
+        return fail("close the temporary file", errno);
+
+    const char *tempName = temp->name.constData();
+    if (existing) {
+        if (::renameat2(dir.get(), tempName, dir.get(), name.constData(), RENAME_EXCHANGE) == 0) {
+            // The old file now has the temporary name, to go back should the folder not sync.
+            if (::fsync(dir.get()) != 0) {
+                const int error = errno;
+                if (::renameat2(dir.get(), tempName, dir.get(), name.constData(),
+                                RENAME_EXCHANGE) != 0)
+                    warnFailure(target, "put the old file back", errno);
+                return fail("sync the folder", error);
+            }
+            if (::unlinkat(dir.get(), tempName, 0) != 0)
+                warnFailure(folder + '/' + temp->name, "remove the old file", errno);
+            return ReplaceResult::Replaced;
+        }
+        if (!unsupported(errno))
+            return fail("put the new file in place", errno);
+        // No exchange on this file system: a plain rename, which a failed sync cannot undo.
+        if (::renameat(dir.get(), tempName, dir.get(), name.constData()) != 0)
+            return fail("put the new file in place", errno);
+        if (::fsync(dir.get()) != 0) {
+            warnFailure(target, "sync the folder", errno);
+            return ReplaceResult::Failed;
+        }
+        return ReplaceResult::Replaced;
+    }
+
+    // A new file: one that appeared meanwhile is not replaced.
+    if (::renameat2(dir.get(), tempName, dir.get(), name.constData(), RENAME_NOREPLACE) != 0 &&
+        (!unsupported(errno) || ::renameat(dir.get(), tempName, dir.get(), name.constData()) != 0))
+        return fail("put the new file in place", errno);
+    if (::fsync(dir.get()) != 0) {
+        const int error = errno;
+        if (::unlinkat(dir.get(), name.constData(), 0) != 0)
+            warnFailure(target, "remove the new file again", errno);
+        warnFailure(target, "sync the folder", error);
+        return ReplaceResult::Failed;
+    }
+    return ReplaceResult::Replaced;
+}
+
+namespace {
+
+// Space for the first size bytes, reserved without changing a byte of the file.
+bool reserve(int fd, QByteArrayView path, qsizetype size, qsizetype oldSize) {
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(size)) == 0)
+        return true;
+    if (errno != EOPNOTSUPP && errno != ENOSYS) {
+        warnFailure(path, "reserve space for the new content", errno);
+        return false;
+    }
+    // The C library then reserves by writing zero bytes where there are none yet, which may
+    // lengthen the file: its length is put back on failure.
+    const int error = ::posix_fallocate(fd, 0, off_t(size));
+    if (error == 0)
+        return true;
+    warnFailure(path, "reserve space for the new content", error);
+    if (size > oldSize && ::ftruncate(fd, off_t(oldSize)) != 0)
+        warnFailure(path, "put its length back", errno);
+    return false;
+}
+
+} // namespace
+
+bool rewriteInPlace(int fd, QByteArrayView path, QByteArrayView before, QByteArrayView after) {
+    const qsizetype common = std::min(before.size(), after.size());
+    qsizetype from = 0;
+    while (from < common && before[from] == after[from])
+        ++from;
+    if (!after.isEmpty() && !reserve(fd, path, after.size(), before.size()))
+        return false;
+
+    const char *failedStep = nullptr;
+    if (!writeAllAt(fd, after.sliced(from), off_t(from)))
+        failedStep = "write the new content";
+    else if (after.size() < before.size() && ::ftruncate(fd, off_t(after.size())) != 0)
+        failedStep = "cut it to its new length";
+    else if (::fsync(fd) != 0)
+        failedStep = "sync it";
+    if (!failedStep)
+        return true;
+    warnFailure(path, failedStep, errno);
+    if (!writeAllAt(fd, before.sliced(from), off_t(from)) ||
+        ::ftruncate(fd, off_t(before.size())) != 0 || ::fsync(fd) != 0)
+        warnFailure(path, "put the old content back", errno);
+    return false;
+}
+
+} // namespace settings

@@ -1,0 +1,277 @@
+"""Settings files the widget must not lose or choke on: a full disk at close,
+a link through "..", an outsized sparse file and a size larger than the
+desktop, on a real display."""
+
+import ctypes
+import os
+import pwd
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+from test_reliability import start_program, stray_files
+from xsession import DEFAULT_TIMEOUT, Geometry, Install, SessionTestCase, wait_until
+
+TITLE = "Зорелік 2008"
+DESIGN = Geometry(524, 428, 115, 117)
+MiB = 1 << 20
+GiB = 1 << 30
+
+
+def cp(text):
+    return text.encode("cp1251")
+
+
+def fresh_file(top=428, left=524, width=115, height=117, on_top=1, snap=0):
+    return cp("[Розміщення вікна]\r\n"
+              f"Top={top}\r\nLeft={left}\r\nWidth={width}\r\nHeight={height}\r\n"
+              "[Збереження параметрів: Відображати поверх вікон]\r\n"
+              f"OnTop={on_top}\r\n"
+              "[Збереження параметрів: Захват вікна до екрану]\r\n"
+              f"Snap={snap}\r\n")
+
+
+# Seven lines the widget does not own.
+FOREIGN = cp("; Налаштування віджета\r\n[Інше]\r\nA=1\r\nB=два\r\n\r\n[Кінець]\r\nC=3\r\n")
+
+
+def file_state(path):
+    """Everything about a file a write could change, links not followed."""
+    st = os.lstat(path)
+    return (st.st_ino, st.st_mode, st.st_uid, st.st_gid, st.st_size, st.st_blocks,
+            st.st_mtime_ns)
+
+
+_private_mounts = None
+
+
+def private_mounts():
+    """Mounts made from now on stay with this process and its children, and
+    go with them. None, or why that is not possible."""
+    global _private_mounts
+    if _private_mounts is None:
+        if os.geteuid() != 0:
+            _private_mounts = "mounting a small file system to fill needs root"
+        else:
+            libc = ctypes.CDLL(None, use_errno=True)
+            clone_newns, ms_rec, ms_private = 0x20000, 0x4000, 0x40000
+            if libc.unshare(clone_newns) != 0 or \
+                    libc.mount(b"none", b"/", None, ms_rec | ms_private, None) != 0:
+                _private_mounts = f"no mount namespace: {os.strerror(ctypes.get_errno())}"
+            else:
+                _private_mounts = ""
+    return _private_mounts or None
+
+
+def fill_up(path):
+    """Write to path until its file system takes not a byte more."""
+    chunk = b"x" * MiB
+    with open(path, "wb", buffering=0) as f:
+        size = len(chunk)
+        while size:
+            try:
+                while f.write(chunk[:size]) == size:
+                    pass
+            except OSError:
+                pass
+            size //= 2
+
+
+def pad_to_page(data):
+    """data and a comment line, ending at a page boundary: growing it then
+    needs a new page of the file system."""
+    pad = -len(data) % 4096
+    if pad < 4:
+        pad += 4096
+    return data + b"; " + b"-" * (pad - 4) + b"\r\n"
+
+
+def peak_rss_kib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return None
+
+
+class DurabilityTestCase(SessionTestCase):
+
+    def error_box(self, w, win=None):
+        """The error box's window, once the program shows it."""
+        s = self.session
+        return wait_until(
+            lambda: next((b for b in s.windows_of_pid(w.pid, visible_only=True)
+                          if b != win and s.window_name(b) == TITLE), None),
+            timeout=DEFAULT_TIMEOUT, what="the error box")
+
+    def dismiss(self, box):
+        s = self.session
+        s.run("xdotool", "windowactivate", "--sync", box)
+        s.key("Return")
+
+    def nobody(self):
+        """Wrapper and user to run the program unprivileged, as root only."""
+        if os.geteuid() != 0:
+            self.skipTest("acting as another user needs root")
+        if not shutil.which("setpriv"):
+            self.skipTest("setpriv is missing")
+        prefix = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+        probe = subprocess.run([*prefix, "xdpyinfo"], env=self.session.env,
+                               capture_output=True, timeout=30)
+        if probe.returncode != 0:
+            self.skipTest("user nobody cannot reach the test display (X access control)")
+        return prefix, pwd.getpwnam("nobody")
+
+    def reachable_folder(self):
+        """A folder every user may reach, outside the session's root-only tree."""
+        folder = Path(tempfile.mkdtemp(prefix="zorelik-durable-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        folder.chmod(0o755)
+        return folder
+
+    def mount_tmpfs(self, folder, size):
+        reason = private_mounts()
+        if reason:
+            self.skipTest(reason)
+        folder.mkdir()
+        subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size},mode=0755", "tmpfs",
+                        str(folder)], check=True)
+        self.addCleanup(subprocess.run, ["umount", "-l", str(folder)], check=False)
+
+
+class FullDiskTest(DurabilityTestCase):
+    """A close that finds the disk full reports it and leaves the file as it was."""
+
+    session_options = {"accessibility": False}
+
+    def test_full_disk_at_close(self):
+        s = self.session
+        for path in ("replacing the file", "in place"):
+            with self.subTest(path):
+                prefix, env, user = [], {}, None
+                if path == "in place":
+                    # A user who may write the file but add nothing to its folder.
+                    prefix, user = self.nobody()
+                top = self.reachable_folder()
+                disk = top / "disk"
+                self.mount_tmpfs(disk, MiB)
+                install = Install(os.environ["ZORELIK_BIN"], disk / "app")
+                install.folder.chmod(0o755)
+                install.ini.write_bytes(pad_to_page(FOREIGN))
+                if user:
+                    os.chown(install.ini, user.pw_uid, user.pw_gid)
+                    home = top / "home"
+                    runtime = home / "runtime"
+                    runtime.mkdir(parents=True, mode=0o700)
+                    for p in (home, runtime):
+                        os.chown(p, user.pw_uid, user.pw_gid)
+                    env = {"HOME": str(home), "XDG_RUNTIME_DIR": str(runtime),
+                           "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent"}
+                fill_up(disk / "filler")
+                before = install.ini.read_bytes(), file_state(install.ini)
+
+                w = start_program(s, install, prefix, env, accessibility=False)
+                win = w.wait_window()
+                s.close_window(win)
+                self.dismiss(self.error_box(w, win))
+                self.assertEqual(w.wait(timeout=DEFAULT_TIMEOUT), 0, w.log())
+
+                self.assertEqual((install.ini.read_bytes(), file_state(install.ini)), before)
+                self.assertEqual(stray_files(install), [], "files left beside the settings file")
+
+
+class LinkTest(DurabilityTestCase):
+    """A link through a linked folder and ".." is read and written where the
+    kernel resolves it: app/zorelik.ini -> sub/../real.ini, app/sub -> ../deep/dir."""
+
+    session_options = {"accessibility": False}
+
+    def test_link_through_dot_dot(self):
+        s = self.session
+        for exists in (True, False):
+            with self.subTest("target exists" if exists else "dangling link"):
+                top = Path(tempfile.mkdtemp(dir=s.tmp))
+                install = Install(os.environ["ZORELIK_BIN"], top / "app")
+                (top / "deep" / "dir").mkdir(parents=True)
+                (install.folder / "sub").symlink_to("../deep/dir")
+                install.ini.symlink_to("sub/../real.ini")
+                real = top / "deep" / "real.ini"
+                if exists:
+                    real.write_bytes(FOREIGN + fresh_file(top=300, left=200))
+                place = Geometry(200, 300, 115, 117) if exists else DESIGN
+
+                w = start_program(s, install, accessibility=False)
+                win = w.wait_window()
+                wait_until(lambda: s.geometry(win) == place, what=f"the window at {place}")
+                s.close_window(win)
+                self.assertEqual(w.wait(timeout=DEFAULT_TIMEOUT), 0, w.log())
+
+                expected = fresh_file(top=place.y, left=place.x)
+                self.assertEqual(real.read_bytes(), FOREIGN + expected if exists else expected)
+                self.assertEqual(os.readlink(install.ini), "sub/../real.ini")
+                self.assertFalse((install.folder / "real.ini").exists(),
+                                 "written where '..' points by text")
+
+
+class OutsizedFileTest(DurabilityTestCase):
+    """Files and values far beyond what the widget keeps cost it nothing."""
+
+    session_options = {"accessibility": False}
+
+    def test_two_gigabyte_sparse_file(self):
+        s = self.session
+        install = s.install()
+        # A valid value at its start: read, it would move the window.
+        with open(install.ini, "wb") as f:
+            f.write(fresh_file(left=200))
+            f.truncate(2 * GiB)
+        # An access time before the modification time, which any read of the
+        # content updates (relatime), so that it shows whether the file was read.
+        st = os.stat(install.ini)
+        os.utime(install.ini, ns=(st.st_mtime_ns - 10**9, st.st_mtime_ns))
+        before = file_state(install.ini), os.stat(install.ini).st_atime_ns
+
+        started = time.monotonic()
+        w = start_program(s, install, accessibility=False)
+        win = w.wait_window()
+        shown = time.monotonic() - started
+        wait_until(lambda: s.geometry(win) == DESIGN, what="the window at its design place")
+        peak = peak_rss_kib(w.pid)
+        sys.stderr.write(f"\n[2 GiB sparse file] window shown after {shown:.2f} s, "
+                         f"peak RSS {peak} KiB\n")
+        # Reading it would have taken gigabytes.
+        self.assertLess(peak, 256 * 1024, "the file was read into memory")
+
+        s.close_window(win)
+        self.dismiss(self.error_box(w, win))
+        self.assertEqual(w.wait(timeout=DEFAULT_TIMEOUT), 0, w.log())
+        self.assertEqual((file_state(install.ini), os.stat(install.ini).st_atime_ns), before,
+                         "the file was read or changed")
+
+    def test_size_larger_than_the_desktop(self):
+        s = self.session
+        install = s.install()
+        install.ini.write_bytes(fresh_file(width=32767, height=32767))
+        screen_w, screen_h = s.size
+
+        w = start_program(s, install, accessibility=False)
+        win = w.wait_window()
+        wait_until(lambda: (s.geometry(win).width, s.geometry(win).height) == (screen_w, screen_h),
+                   what="the window as large as the desktop")
+        peak = peak_rss_kib(w.pid)
+        started = time.monotonic()
+        s.close_window(win)
+        self.assertEqual(w.wait(timeout=DEFAULT_TIMEOUT), 0, w.log())
+        sys.stderr.write(f"\n[Width=32767] peak RSS {peak} KiB, closed "
+                         f"{time.monotonic() - started:.2f} s after the request\n")
+        text = install.ini.read_bytes()
+        self.assertIn(cp(f"Width={screen_w}\r\n"), text)
+        self.assertIn(cp(f"Height={screen_h}\r\n"), text)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Small file helpers for the settings file tests; they check their own steps.
+
+inline void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+inline QByteArray readFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+inline ino_t inodeOf(const QString &path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+inline mode_t modeOf(const QString &path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+inline void setMode(const QString &path, mode_t mode) {
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+inline void symlink(const QByteArray &target, const QString &link) {
+    QCOMPARE(::symlink(target.constData(), QFile::encodeName(link).constData()), 0);
+}
+
+inline QByteArray readLinkText(const QString &link) {
+    QByteArray text(4096, '\0');
+    const ssize_t n = ::readlink(QFile::encodeName(link).constData(), text.data(), 4096);
+    return n < 0 ? QByteArray("(no link)") : text.first(n);
+}
+
+// What lies at a path, down to the inode, owner and allocated blocks, so that any
+// replacement or rewrite shows.
+inline QString describe(const QString &path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("nothing");
+    QString text = QStringLiteral("type %1 mode %2 owner %3:%4 inode %5 size %6 blocks %7 "
+                                  "mtime %8.%9")
+                       .arg(info.st_mode & S_IFMT)
+                       .arg(info.st_mode & 07777, 0, 8)
+                       .arg(info.st_uid)
+                       .arg(info.st_gid)
+                       .arg(info.st_ino)
+                       .arg(info.st_size)
+                       .arg(info.st_blocks)
+                       .arg(info.st_mtim.tv_sec)
+                       .arg(info.st_mtim.tv_nsec);
+    if (S_ISLNK(info.st_mode))
+        text += " -> " + QString::fromLocal8Bit(readLinkText(path));
+    return text;
+}
+
+// Everything in a folder, hidden files included.
+inline QStringList entriesOf(const QString &folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
+// Permission tests mean nothing to a process that may override permissions (root).
+inline bool permissionIgnored(const QString &path, int access) {
+    return ::access(QFile::encodeName(path).constData(), access) == 0;
+}

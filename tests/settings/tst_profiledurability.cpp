@@ -1,0 +1,445 @@
+// What a failed or refused write leaves: the file's bytes, inode, mode, owner and group as
+// they were, and no temporary file; on a really full file system, with single system calls
+// failing, and as other users through the permission bits.
+
+#include "settings/profilefile.h"
+
+#include "faults.h"
+#include "files.h"
+#include "fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using settings::ProfileFile;
+using settings::WriteError;
+
+namespace {
+
+// Ids no account uses: the kernel needs no account to act as them.
+constexpr uid_t OwnerUid = 61001;
+constexpr gid_t OwnerGroup = 61001;
+constexpr uid_t MemberUid = 61002;
+constexpr gid_t MemberGroup = 61002;
+constexpr gid_t SharedGroup = 61010; // the file's group
+
+struct Identity {
+    uid_t uid;
+    gid_t gid;
+    QList<gid_t> groups; // supplementary
+};
+
+const Identity owner{OwnerUid, OwnerGroup, {OwnerGroup, SharedGroup}};
+const Identity member{MemberUid, MemberGroup, {MemberGroup, SharedGroup}};
+const Identity ownerOutsideGroup{OwnerUid, OwnerGroup, {}};
+
+bool isRoot() {
+    return ::geteuid() == 0;
+}
+
+const QByteArray handWritten = win1251(u"; written by hand\n[Розміщення вікна]\nTop=1000\n");
+
+QByteArray withTop(int top) {
+    return win1251(u"; written by hand\n[Розміщення вікна]\nTop=") + QByteArray::number(top) + '\n';
+}
+
+void changeOwner(const QString &path, uid_t uid, gid_t gid) {
+    QCOMPARE(::chown(QFile::encodeName(path).constData(), uid, gid), 0);
+}
+
+// Fills the file system holding path until not a byte more fits.
+void fillUp(const QString &path) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(fd >= 0);
+    const QByteArray chunk(1 << 20, 'x');
+    for (qsizetype size = chunk.size(); size > 0; size /= 2) {
+        while (::write(fd, chunk.constData(), size_t(size)) == ssize_t(size)) {
+        }
+    }
+    ::close(fd);
+}
+
+// Makes the file end at a page boundary, with a comment line, so that any longer content needs
+// one more page of the file system.
+void padToPage(const QString &path) {
+    const qint64 size = QFileInfo(path).size();
+    qint64 pad = (4096 - size % 4096) % 4096;
+    if (pad < 4)
+        pad += 4096;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    QVERIFY(file.write("; " + QByteArray(pad - 4, '-') + "\r\n") == pad);
+    file.close();
+    QCOMPARE(QFileInfo(path).size() % 4096, 0);
+}
+
+} // namespace
+
+class TestProfileDurability : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void keepsModeAndOwner_data();
+    void keepsModeAndOwner();
+    void failedStepLeavesFileAlone_data();
+    void failedStepLeavesFileAlone();
+    void fullDiskLeavesFileAlone_data();
+    void fullDiskLeavesFileAlone();
+    void removesAbandonedTemporaryFiles();
+
+private:
+    // Writes Top through the helper as who; its exit status: 0 written, 1 refused.
+    int writeAs(const Identity &who, const QString &path, const QString &section,
+                const QString &key, int value);
+    // Writes in this process; whether the value was stored.
+    bool write(const QString &path, const QString &section, const QString &key, int value);
+    // Lets other users reach the test's folders.
+    void openFolders();
+
+    QString m_noMount;      // why no file system can be mounted, if so
+    QString m_noOtherUsers; // why the helper cannot run as another user, if so
+    std::optional<QTemporaryDir> m_tools;
+    QString m_writer;
+    std::optional<QTemporaryDir> m_temp;
+    QString m_dir;
+    QStringList m_mounts;
+};
+
+void TestProfileDurability::initTestCase() {
+    if (!isRoot()) {
+        m_noMount = u"mounting a small file system to fill needs root"_s;
+        m_noOtherUsers = u"writing as other users needs root"_s;
+        return;
+    }
+    // Mounts stay in this process's own namespace and go with it, even after a crash.
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        m_noMount = u"no mount namespace of its own: "_s + QString::fromLocal8Bit(strerror(errno));
+    if (QStandardPaths::findExecutable(u"setpriv"_s).isEmpty()) {
+        m_noOtherUsers = u"setpriv is missing"_s;
+        return;
+    }
+    // A copy that every user may run, wherever the build lies.
+    m_tools.emplace();
+    QVERIFY(m_tools->isValid());
+    setMode(m_tools->path(), 0755);
+    m_writer = m_tools->filePath(u"profilewriter"_s);
+    QVERIFY(QFile::copy(QStringLiteral(PROFILEWRITER), m_writer));
+    setMode(m_writer, 0755);
+}
+
+void TestProfileDurability::init() {
+    m_temp.emplace();
+    QVERIFY(m_temp->isValid());
+    m_dir = m_temp->filePath(u"Зорелік"_s);
+    QVERIFY(QDir().mkdir(m_dir));
+}
+
+void TestProfileDurability::cleanup() {
+    faults::disarmAll();
+    for (const QString &mount : std::as_const(m_mounts))
+        ::umount2(QFile::encodeName(mount).constData(), MNT_DETACH);
+    m_mounts.clear();
+    ::chmod(QFile::encodeName(m_dir).constData(), 0700);
+    m_temp.reset();
+}
+
+void TestProfileDurability::openFolders() {
+    setMode(m_temp->path(), 0755);
+    setMode(m_dir, 0755);
+}
+
+int TestProfileDurability::writeAs(const Identity &who, const QString &path, const QString &section,
+                                   const QString &key, int value) {
+    QStringList groups;
+    for (const gid_t group : who.groups)
+        groups << QString::number(group);
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::ForwardedChannels);
+    writer.start(u"setpriv"_s,
+                 {u"--reuid=%1"_s.arg(who.uid), u"--regid=%1"_s.arg(who.gid),
+                  groups.isEmpty() ? u"--clear-groups"_s : u"--groups="_s + groups.join(u','),
+                  m_writer, path, section, key, QString::number(value)});
+    if (!writer.waitForFinished(30000) || writer.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return writer.exitCode();
+}
+
+bool TestProfileDurability::write(const QString &path, const QString &section, const QString &key,
+                                  int value) {
+    try {
+        ProfileFile(path).writeInteger(section, key, value);
+        return true;
+    } catch (const WriteError &error) {
+        if (QString::fromUtf8(error.what()) != u"Unable to write to "_s + path)
+            qWarning("unexpected error text: %s", error.what());
+        return false;
+    }
+}
+
+void TestProfileDurability::keepsModeAndOwner_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<QString>("outcome"); // replaced, in place, refused
+
+    // The folder lets everyone add files. Each writer in the order root, the owner (a member
+    // of the file's group), another member of the group, the owner outside the file's group.
+    const QList<QPair<int, QStringList>> table = {
+        {0644, {u"replaced"_s, u"replaced"_s, u"refused"_s, u"in place"_s}},
+        {0600, {u"replaced"_s, u"replaced"_s, u"refused"_s, u"in place"_s}},
+        {0444, {u"replaced"_s, u"refused"_s, u"refused"_s, u"refused"_s}},
+        {0400, {u"replaced"_s, u"refused"_s, u"refused"_s, u"refused"_s}},
+        {0440, {u"replaced"_s, u"refused"_s, u"refused"_s, u"refused"_s}},
+        {0000, {u"replaced"_s, u"refused"_s, u"refused"_s, u"refused"_s}},
+        {0460, {u"replaced"_s, u"refused"_s, u"in place"_s, u"refused"_s}},
+        // Linux drops the set-group-id bit whenever someone outside the group writes.
+        {02664, {u"replaced"_s, u"replaced"_s, u"in place"_s, u"in place, set-group-id dropped"_s}},
+    };
+    const QStringList writers = {u"root"_s, u"owner"_s, u"group member"_s,
+                                 u"owner outside the group"_s};
+    for (const auto &[mode, outcomes] : table) {
+        for (qsizetype i = 0; i < writers.size(); ++i)
+            QTest::addRow("%04o, %s", mode, qPrintable(writers[i]))
+                << mode << writers[i] << outcomes[i];
+    }
+}
+
+void TestProfileDurability::keepsModeAndOwner() {
+    QFETCH(int, mode);
+    QFETCH(QString, writer);
+    QFETCH(QString, outcome);
+    const bool refused = outcome == u"refused";
+    const bool replaced = outcome == u"replaced";
+    const mode_t modeAfter = outcome.endsWith(u"set-group-id dropped") ? mode & ~02000 : mode;
+
+    if (!isRoot() && writer != u"owner")
+        QSKIP(qPrintable(m_noOtherUsers));
+    if (isRoot() && writer != u"root" && !m_noOtherUsers.isEmpty())
+        QSKIP(qPrintable(m_noOtherUsers));
+    if (!isRoot() && writer == u"root")
+        QSKIP("needs root");
+
+    const QString path = m_dir + u"/зорелік.ini"_s;
+    writeFile(path, handWritten);
+    if (isRoot()) {
+        openFolders();
+        changeOwner(path, OwnerUid, SharedGroup);
+    }
+    setMode(path, mode_t(mode));
+    setMode(m_dir, 0777);
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+    QCOMPARE(before.st_mode & 07777, mode_t(mode)); // the set-group-id bit took
+
+    int status = 0;
+    if (writer == u"root" || !isRoot()) {
+        status = write(path, placementSection, u"Top"_s, 300) ? 0 : 1;
+    } else {
+        const Identity &who = writer == u"owner"          ? owner
+                              : writer == u"group member" ? member
+                                                          : ownerOutsideGroup;
+        status = writeAs(who, path, placementSection, u"Top"_s, 300);
+    }
+
+    QCOMPARE(status, refused ? 1 : 0);
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_mode & 07777, modeAfter);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    if (replaced)
+        QVERIFY(after.st_ino != before.st_ino);
+    else
+        QCOMPARE(after.st_ino, before.st_ino);
+    setMode(path, 0600); // to read it as any user
+    QCOMPARE(readFile(path), refused ? handWritten : withTop(300));
+    QCOMPARE(entriesOf(m_dir), QStringList{u"зорелік.ini"_s});
+}
+
+void TestProfileDurability::failedStepLeavesFileAlone_data() {
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<int>("call");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<int>("top"); // a longer value than 1000, or a shorter one
+
+    const auto row = [](const char *name, const char *function, int call, int error, bool inPlace,
+                        int top = 123456) {
+        QTest::newRow(name) << QString::fromLatin1(function) << call << error << inPlace << top;
+    };
+    row("create the temporary file", "openat(create)", 1, ENOSPC, false);
+    row("give it the mode", "fchmod", 1, EIO, false);
+    row("write the temporary file", "pwrite", 1, ENOSPC, false);
+    row("sync the temporary file", "fsync", 1, EIO, false);
+    row("link the temporary file", "linkat", 1, EIO, false);
+    row("put it in place", "renameat2", 1, EIO, false);
+    row("sync the folder", "fsync", 2, EIO, false);
+    row("in place: reserve space", "fallocate", 1, ENOSPC, true);
+    row("in place: write", "pwrite", 1, EIO, true);
+    row("in place: cut to length", "ftruncate", 1, EIO, true, 7);
+    row("in place: sync", "fsync", 1, EIO, true);
+}
+
+void TestProfileDurability::failedStepLeavesFileAlone() {
+    QFETCH(QString, function);
+    QFETCH(int, call);
+    QFETCH(int, error);
+    QFETCH(bool, inPlace);
+    QFETCH(int, top);
+
+    const QString path = m_dir + u"/зорелік.ini"_s;
+    writeFile(path, handWritten);
+    const QString before = describe(path);
+    const ino_t inode = inodeOf(path);
+    const mode_t mode = modeOf(path);
+
+    const QByteArray name = function.toLatin1();
+    faults::arm(name.constData(), call, error);
+    if (inPlace) // as when the folder takes no new file
+        faults::arm("openat(create)", 1, EACCES);
+    const bool written = write(path, placementSection, u"Top"_s, top);
+    if (!faults::fired(name.constData()) && function == u"linkat")
+        QSKIP("this file system has no unnamed files: the temporary file is named from the start");
+    QVERIFY2(faults::fired(name.constData()), "the write never reached the failing call");
+    QVERIFY(!written);
+    if (inPlace) { // the old bytes may have been written back: a new modification time
+        QCOMPARE(inodeOf(path), inode);
+        QCOMPARE(modeOf(path), mode);
+    } else {
+        QCOMPARE(describe(path), before);
+    }
+    QCOMPARE(readFile(path), handWritten);
+    QCOMPARE(entriesOf(m_dir), QStringList{u"зорелік.ini"_s});
+
+    // Without the failure the same write goes through.
+    faults::disarmAll();
+    QVERIFY(write(path, placementSection, u"Top"_s, top));
+    QCOMPARE(readFile(path), withTop(top));
+}
+
+void TestProfileDurability::fullDiskLeavesFileAlone_data() {
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<int>("failing"); // which of the six writes finds the disk full
+
+    for (const bool inPlace : {false, true}) {
+        for (int failing = 0; failing < 6; ++failing)
+            QTest::addRow("%s, write %d", inPlace ? "in place" : "replacing", failing + 1)
+                << inPlace << failing;
+    }
+}
+
+void TestProfileDurability::fullDiskLeavesFileAlone() {
+    QFETCH(bool, inPlace);
+    QFETCH(int, failing);
+
+    if (!m_noMount.isEmpty())
+        QSKIP(qPrintable(m_noMount));
+    // In place: the owner writes, in a folder only root may add to.
+    if (inPlace && !m_noOtherUsers.isEmpty())
+        QSKIP(qPrintable(m_noOtherUsers));
+
+    openFolders();
+    const QString disk = m_dir + u"/disk"_s;
+    QVERIFY(QDir().mkdir(disk));
+    QVERIFY2(::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                     "size=256k,mode=0755") == 0,
+             strerror(errno));
+    m_mounts << disk;
+    const QString folder = disk + u"/app"_s;
+    QVERIFY(QDir().mkdir(folder));
+    const QString path = folder + u"/зорелік.ini"_s;
+    writeFile(path, win1251(u"; Зорелік\r\n[Інше]\r\nA=1\r\n"));
+    if (inPlace)
+        changeOwner(path, OwnerUid, OwnerGroup);
+
+    const struct {
+        QString section;
+        QString key;
+        int value;
+    } values[] = {{placementSection, u"Top"_s, 428},   {placementSection, u"Left"_s, 524},
+                  {placementSection, u"Width"_s, 115}, {placementSection, u"Height"_s, 117},
+                  {onTopSection, u"OnTop"_s, 1},       {snapSection, u"Snap"_s, 0}};
+    const auto store = [&](int i) {
+        return inPlace ? writeAs(ownerOutsideGroup, path, values[i].section, values[i].key,
+                                 values[i].value) == 0
+                       : write(path, values[i].section, values[i].key, values[i].value);
+    };
+    for (int i = 0; i < failing; ++i)
+        QVERIFY(store(i));
+    padToPage(path);
+    const QString filler = disk + u"/filler"_s;
+    fillUp(filler);
+
+    const QString before = describe(path);
+    const QByteArray bytes = readFile(path);
+    QVERIFY(!store(failing));
+    QCOMPARE(describe(path), before);
+    QCOMPARE(readFile(path), bytes);
+    QCOMPARE(entriesOf(folder), QStringList{u"зорелік.ini"_s});
+
+    // With room again the same write goes through: the full disk was all that stood in its way.
+    QVERIFY(QFile::remove(filler));
+    QVERIFY(store(failing));
+    QCOMPARE(ProfileFile(path).readInteger(values[failing].section, values[failing].key, -1),
+             values[failing].value);
+}
+
+void TestProfileDurability::removesAbandonedTemporaryFiles() {
+    // A writer killed between naming its temporary file and renaming it leaves the file; the
+    // name says whose it was.
+    const pid_t dead = ::fork();
+    if (dead == 0)
+        ::_exit(0);
+    QVERIFY(dead > 0);
+    QCOMPARE(::waitpid(dead, nullptr, 0), dead);
+    const QString deadPid = QString::number(dead);
+    const QString ownPid = QString::number(::getpid());
+
+    const QStringList abandoned = {
+        u".зорелік.ini."_s + deadPid + u".Ab3xYz.tmp"_s,
+        u".зорелік.ini."_s + ownPid + u".Ab3xYz.tmp"_s, // none is in flight during a call
+    };
+    const QStringList kept = {
+        u".зорелік.ini.1.Ab3xYz.tmp"_s, // process 1 runs
+        u".інше.ini."_s + deadPid + u".Ab3xYz.tmp"_s,
+        u".зорелік.ini."_s + deadPid + u".Ab3.tmp"_s,
+        u"зорелік.ini."_s + deadPid + u".Ab3xYz.tmp"_s,
+        u".зорелік.ini.0"_s + deadPid + u".Ab3xYz.tmp"_s,
+    };
+    for (const QString &name : abandoned + kept)
+        writeFile(m_dir + u'/' + name, "old");
+    const QString path = m_dir + u"/зорелік.ini"_s;
+    writeFile(path, handWritten);
+
+    QVERIFY(write(path, placementSection, u"Top"_s, 5));
+    QStringList expected = kept;
+    expected << u"зорелік.ini"_s;
+    expected.sort();
+    QStringList found = entriesOf(m_dir);
+    found.sort();
+    QCOMPARE(found, expected);
+}
+
+QTEST_GUILESS_MAIN(TestProfileDurability)
+#include "tst_profiledurability.moc"
