@@ -456,8 +456,8 @@ class DesktopSession:
     child, tool and program runs as it.
     """
 
-    # WM_CLASS of the window that holds the tray icons.
-    TRAY_PANEL_CLASS = ("panel", "trayer")
+    # The class (of WM_CLASS) of the window that holds the tray icons.
+    TRAY_PANEL_CLASS = "trayer"
 
     def __init__(self, size=SCREEN_SIZE, accessibility=False, user=None):
         self.size = size
@@ -774,7 +774,7 @@ class DesktopSession:
 
     def tray_panel(self):
         """The window that holds the tray icons (trayer's panel), or None."""
-        return next((n.id for n in self.tree() if n.wm_class == self.TRAY_PANEL_CLASS), None)
+        return next((n.id for n in self.tree() if n.wm_class[1:] == (self.TRAY_PANEL_CLASS,)), None)
 
     def tray_icons(self, pid=None):
         """Windows embedded in the tray panel, optionally only those of pid.
@@ -783,7 +783,7 @@ class DesktopSession:
         wrapper windows around it carry none.
         """
         nodes = self.tree()
-        panel = next((n for n in nodes if n.wm_class == self.TRAY_PANEL_CLASS), None)
+        panel = next((n for n in nodes if n.wm_class[1:] == (self.TRAY_PANEL_CLASS,)), None)
         if panel is None:
             return []
         panel_pid = self.pid_of(panel.id)
