@@ -327,6 +327,31 @@ bar {{
     def _screenshot(self, path):
         self.run("grim", path)
 
+    def _gdbus(self, dest, path, method, *args):
+        return self.run("gdbus", "call", "--session", "--dest", dest, "--object-path", path,
+                        "--method", method, *args)
+
+    def sni_property(self, item, name):
+        """A property of a StatusNotifierItem ("bus name/path" or bus name)."""
+        dest, _, path = item.partition("/")
+        out = self._gdbus(dest, "/" + (path or "StatusNotifierItem"),
+                          "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", name)
+        m = re.search(r"<(?:objectpath )?'([^']*)'>", out)
+        return m.group(1) if m else out.strip()
+
+    def sni_item_of(self, pid):
+        """The item of pid that swaybar's watcher lists, or None."""
+        out = self._gdbus("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                          "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
+                          "RegisteredStatusNotifierItems")
+        for item in re.findall(r"'([^']+)'", out):
+            name = item.split("/", 1)[0]
+            owner = self._gdbus("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                "org.freedesktop.DBus.GetConnectionUnixProcessID", name)
+            if re.search(rf"\b{pid}\b", owner):
+                return item
+        return None
+
     def drag(self, start, end, steps=10, button=1, step_delay=0.02):
         self._pointer.drag(start, end, steps=steps, step_delay=step_delay)
 

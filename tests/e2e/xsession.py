@@ -520,7 +520,12 @@ class DesktopSession:
                 stream.write(f"--- {proc.name} log (tail) ---\n{text[-4000:]}\n")
 
     def _start_xvfb(self, attempts=10):
-        """Xvfb on a free display number.
+        """Xvfb on a free display number, as the session's display."""
+        self.display = self.start_x_server()
+        wait_until(lambda: self._ok(["xdpyinfo"]), what="Xvfb to answer")
+
+    def start_x_server(self, extra_args=(), name="xvfb", attempts=10):
+        """Another Xvfb on a free display number; returns its DISPLAY.
 
         The number is picked at random well above the ones people type by hand
         (:0, :1, :99), so that a desktop or a hand-started Xvfb cannot take
@@ -536,7 +541,7 @@ class DesktopSession:
             try:
                 xvfb = self._start(["Xvfb", f":{number}", "-displayfd", str(write_fd),
                                     "-screen", "0", f"{w}x{h}x24", "-nolisten", "tcp",
-                                    "-noreset"], "xvfb", pass_fds=(write_fd,))
+                                    "-noreset", *extra_args], name, pass_fds=(write_fd,))
                 os.close(write_fd)
                 write_fd = None
                 # Xvfb writes the number once it accepts connections.
@@ -546,9 +551,7 @@ class DesktopSession:
                 if write_fd is not None:
                     os.close(write_fd)
             if answer == str(number):
-                self.display = f":{number}"
-                wait_until(lambda: self._ok(["xdpyinfo"]), what="Xvfb to answer")
-                return
+                return f":{number}"
             xvfb.stop()
             self.procs.remove(xvfb)
         raise WaitTimeout(f"no free display in {attempts} tries")
@@ -1189,12 +1192,13 @@ class BusLog:
 class SessionTestCase(unittest.TestCase):
     """One session for all tests of a class; programs are stopped after each test."""
 
+    session_class = None  # XSession unless a subclass names another DesktopSession
     session_options = {}
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.session = XSession(**cls.session_options)
+        cls.session = (cls.session_class or XSession)(**cls.session_options)
         cls.session.__enter__()
 
     @classmethod
