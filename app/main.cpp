@@ -1,17 +1,54 @@
 #include <QApplication>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <cstdio>
 #include <fontconfig/fontconfig.h>
 #include <thread>
 
+#include "app/displaychoice.h"
 #include "app/errorreporter.h"
 #include "settings/settingspath.h"
 #include "widget/tform1.h"
 
-int main(int argc, char *argv[]) {
-    // In a Wayland session the widget could neither place itself nor stay on
-    // top; XWayland lets it, unless the user chose a platform.
-    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && qEnvironmentVariableIsSet("DISPLAY") &&
-        !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+namespace {
+
+// Qt aborts with a core dump when it cannot open its platform; the widget
+// picks one that answers, or says that none does.
+bool choosePlatform() {
+    switch (chooseDisplay(qEnvironmentVariableIsSet("QT_QPA_PLATFORM"), x11Reachable,
+                          waylandReachable)) {
+    case DisplayChoice::AsChosen:
+        return true;
+    case DisplayChoice::X11:
         qputenv("QT_QPA_PLATFORM", "xcb");
+        return true;
+    case DisplayChoice::Wayland:
+        if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                               QStringLiteral("/platforms/libqwayland-generic.so"))) {
+            std::fputs("zorelik: no X server answers, and Qt's Wayland platform plugin "
+                       "(qt6-wayland) is not installed\n",
+                       stderr);
+            return false;
+        }
+        qputenv("QT_QPA_PLATFORM", "wayland");
+        return true;
+    case DisplayChoice::None:
+        break;
+    }
+    std::fprintf(stderr,
+                 "zorelik: cannot open a display: no X server at DISPLAY=\"%s\" and "
+                 "no Wayland compositor at WAYLAND_DISPLAY=\"%s\"\n",
+                 qgetenv("DISPLAY").constData(), qgetenv("WAYLAND_DISPLAY").constData());
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    // X11 first, also in a Wayland session: only there can the widget place
+    // itself and stay on top.
+    if (!choosePlatform())
+        return 1;
 
     // Shared-memory images make Qt wait for a completion event after each
     // repaint, which wakes both of its threads every second.

@@ -1,3 +1,5 @@
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 
 #include "widget/tform1.h"
@@ -65,6 +67,23 @@ void TForm1::createPopupMenu() {
 void TForm1::openPopupMenu(const QPoint &globalPos) {
     if (!PopupMenu->isVisible())
         PopupMenu->popup(globalPos);
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent *event) {
+    // Right clicks open the menu on release (see the mouse handlers).
+    if (event->reason() != QContextMenuEvent::Mouse)
+        openPopupMenu(mapToGlobal(QPoint(0, 0)));
+    event->accept();
+}
+
+void TForm1::keyPressEvent(QKeyEvent *event) {
+    const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (shiftF10 || event->key() == Qt::Key_Menu) {
+        openPopupMenu(mapToGlobal(QPoint(0, 0)));
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 // The check items have already toggled themselves when these run.

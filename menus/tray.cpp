@@ -25,6 +25,7 @@ void TForm1::createTray() {
     connect(N4, &QAction::triggered, this, &TForm1::N4Click);
 
     TrayIcon = new QSystemTrayIcon(zorelik::assets::appIcon(), this);
+    TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
     TrayIcon->setToolTip(Caption.left(63));
     // The tray shows the menu itself on a context request, at the pointer
     // on an XEmbed tray, or through the host on a StatusNotifierItem tray.

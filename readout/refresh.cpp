@@ -11,7 +11,9 @@
 void TForm1::createTimers() {
     m_timeSettings = timeSettingsFrom(QLocale::system());
     Timer1 = new SecondTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer2 = new SecondTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
     connect(Timer1, &SecondTimer::timeout, this, &TForm1::Timer1Timer);
     connect(Timer2, &SecondTimer::timeout, this, &TForm1::Timer2Timer);
     Timer1->start();

@@ -31,10 +31,10 @@ void TForm1::LoadSettings() {
     placeAt(at);
     at.setX(toCoordinate(file.readInteger(PlacementSection, QStringLiteral("Left"), at.x())));
     placeAt(at);
-    resize(toExtent(file.readInteger(PlacementSection, QStringLiteral("Width"), width())),
-           height());
-    resize(width(),
-           toExtent(file.readInteger(PlacementSection, QStringLiteral("Height"), height())));
+    resizeTo(
+        {toExtent(file.readInteger(PlacementSection, QStringLiteral("Width"), width())), height()});
+    resizeTo({width(),
+              toExtent(file.readInteger(PlacementSection, QStringLiteral("Height"), height()))});
     N9->setChecked(file.readBool(OnTopSection, QStringLiteral("OnTop"), N9->isChecked()));
     N9Click();
     N10->setChecked(file.readBool(SnapSection, QStringLiteral("Snap"), N10->isChecked()));
@@ -45,7 +45,9 @@ void TForm1::LoadSettings() {
 void TForm1::SaveSettings() {
     settings::ProfileFile file(m_settingsPath);
     syncPositionFromServer();
-    const QRect placement = geometry();
+    // The window's own size: a window manager that resized it anyway must
+    // not change what is stored.
+    const QRect placement(clientPosition(), minimumSize());
     file.writeInteger(PlacementSection, QStringLiteral("Top"), placement.top());
     file.writeInteger(PlacementSection, QStringLiteral("Left"), placement.left());
     file.writeInteger(PlacementSection, QStringLiteral("Width"), placement.width());

@@ -37,11 +37,21 @@ void TImage::setHint(const QString &hint) {
     setAccessibleDescription(hint);
 }
 
+bool composedByWindow(const QWidget *element) {
+    const QWidget *window = element->parentWidget();
+    return window && window->testAttribute(Qt::WA_TranslucentBackground);
+}
+
+void TImage::draw(QPainter &painter) const {
+    if (!m_picture.isNull())
+        painter.drawPixmap(0, 0, m_picture);
+}
+
 void TImage::paintEvent(QPaintEvent *) {
-    if (m_picture.isNull())
+    if (composedByWindow(this))
         return;
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_picture);
+    draw(painter);
 }
 
 TLabel::TLabel(QWidget *parent, QPoint topLeft, const QString &text, const QFont &font,
@@ -98,7 +108,13 @@ void TLabel::layOut() {
 }
 
 void TLabel::paintEvent(QPaintEvent *) {
+    if (composedByWindow(this))
+        return;
     QPainter painter(this);
+    draw(painter);
+}
+
+void TLabel::draw(QPainter &painter) const {
     painter.setPen(
         palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled, foregroundRole()));
     if (m_layout.lineCount() == 0)

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QTextLayout>
 #include <QWidget>
@@ -15,6 +16,9 @@ public:
 
     // A hint doubles as the accessible name and description.
     void setHint(const QString &hint);
+
+    // Draws the picture with the element's top-left corner at the origin.
+    void draw(QPainter &painter) const;
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -44,6 +48,9 @@ public:
     // Whether the text changed.
     bool setCaption(const QString &text);
 
+    // Draws the text with the element's top-left corner at the origin.
+    void draw(QPainter &painter) const;
+
     QSize sizeHint() const override { return m_textSize; }
     QSize minimumSizeHint() const override { return m_textSize; }
 
@@ -65,3 +72,8 @@ private:
 };
 
 QFont faceFont(int pixelHeight, bool bold);
+
+// A window with an alpha channel composes its face itself, so that the
+// colour key and the opacity apply to the whole picture; its elements then
+// draw nothing of their own.
+bool composedByWindow(const QWidget *element);

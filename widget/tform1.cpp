@@ -6,7 +6,9 @@
 #include <QPalette>
 
 #include "assets/pictures.h"
+#include "widget/desktop.h"
 #include "widget/faceelements.h"
+#include "widget/translucency.h"
 #include "widget/x11.h"
 
 TForm1 *Form1 = nullptr;
@@ -28,12 +30,18 @@ TForm1::TForm1(const QString &settingsPath, QWidget *parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Magenta);
     setPalette(pal);
-    setAutoFillBackground(true);
+    if (desktopCompositesByAlpha()) {
+        // The colour key and the opacity go into the pixels (see paintEvent).
+        setAttribute(Qt::WA_TranslucentBackground);
+    } else {
+        setAutoFillBackground(true);
+        setWindowOpacity(DesignOpacity / 255.0);
+    }
     setAttribute(Qt::WA_AlwaysShowToolTips);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    setGeometry(QRect(DesignPosition, DesignSize));
-    setWindowOpacity(DesignOpacity / 255.0);
+    move(DesignPosition);
+    resizeTo(DesignSize);
     // The native window exists before the settings switch stay-on-top, so
     // that every change is made in place.
     winId();
@@ -85,6 +93,15 @@ void TForm1::createFace() {
     Label8->hide();
     Image5->hide();
 
+    const std::pair<QWidget *, const char *> names[] = {
+        {Image1, "Image1"}, {Label1, "Label1"}, {Label2, "Label2"}, {Label3, "Label3"},
+        {Label4, "Label4"}, {Label5, "Label5"}, {Image2, "Image2"}, {Image4, "Image4"},
+        {Label6, "Label6"}, {Label7, "Label7"}, {Label8, "Label8"}, {Label9, "Label9"},
+        {Image3, "Image3"}, {Image5, "Image5"}, {Image6, "Image6"},
+    };
+    for (const auto &[element, name] : names)
+        element->setObjectName(QLatin1String(name));
+
     for (QObject *child : children()) {
         if (auto *element = qobject_cast<QWidget *>(child))
             element->installEventFilter(this);
@@ -94,7 +111,42 @@ void TForm1::createFace() {
 
 void TForm1::paintEvent(QPaintEvent *event) {
     QWidget::paintEvent(event);
+    if (testAttribute(Qt::WA_TranslucentBackground)) {
+        const QRect area = event->rect();
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(area.topLeft(),
+                          keyedTranslucent(composeFace(area), Magenta.rgb(), m_opacity));
+    }
     FormPaint();
+}
+
+// The size is fixed, so that tiling window managers float the window
+// instead of resizing it, and no window manager changes it.
+void TForm1::resizeTo(QSize size) {
+    setFixedSize(size);
+}
+
+// The face as the window shows it within area: the elements that are not
+// hidden, in stacking order, on the magenta background.
+QImage TForm1::composeFace(const QRect &area) const {
+    QImage face(area.size(), QImage::Format_ARGB32_Premultiplied);
+    face.fill(Magenta);
+    QPainter painter(&face);
+    painter.translate(-area.topLeft());
+    for (QObject *child : children()) {
+        auto *element = qobject_cast<QWidget *>(child);
+        if (!element || element->isHidden() || !element->geometry().intersects(area))
+            continue;
+        painter.save();
+        painter.translate(element->pos());
+        if (auto *image = qobject_cast<TImage *>(element))
+            image->draw(painter);
+        else if (auto *label = qobject_cast<TLabel *>(element))
+            label->draw(painter);
+        painter.restore();
+    }
+    return face;
 }
 
 void TForm1::FormPaint() {
@@ -120,17 +172,7 @@ void TForm1::updateMask() {
     // Only the elements can be anything but magenta, so only their bounding
     // rectangle is composed, whatever the window's size.
     const QRect area = childrenRect() & rect();
-    QImage face(area.size(), QImage::Format_RGB32);
-    face.fill(Magenta);
-    {
-        QPainter painter(&face);
-        painter.translate(-area.topLeft());
-        for (QObject *child : children()) {
-            auto *element = qobject_cast<QWidget *>(child);
-            if (element && !element->isHidden())
-                element->render(&painter, element->pos(), QRegion(), QWidget::DrawChildren);
-        }
-    }
+    const QImage face = composeFace(area);
     QRegion shape(QBitmap::fromImage(face.createMaskFromColor(Magenta.rgb(), Qt::MaskInColor)));
     shape.translate(area.topLeft());
     if (shape != m_shape) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -35,29 +36,11 @@ public:
     explicit TForm1(const QString &settingsPath, QWidget *parent = nullptr);
     ~TForm1() override;
 
-    // Face elements, bottom of the stacking order first.
-    TImage *Image1 = nullptr;
-    TLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr,
-           *Label5 = nullptr;
-    TImage *Image2 = nullptr, *Image4 = nullptr;
-    TLabel *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr, *Label9 = nullptr;
-    TImage *Image3 = nullptr, *Image5 = nullptr, *Image6 = nullptr;
-    int Label1Tag = 0;
-
-    SecondTimer *Timer1 = nullptr;
-    SecondTimer *Timer2 = nullptr;
-
-    // Context menu.
-    QMenu *PopupMenu = nullptr;
-    QMenu *ransparency1 = nullptr;
-    QAction *N9 = nullptr, *N10 = nullptr, *N1 = nullptr, *N8 = nullptr, *N14 = nullptr;
-    // Tray icon and its menu.
-    QSystemTrayIcon *TrayIcon = nullptr;
-    QMenu *PopupM = nullptr;
-    QAction *N2 = nullptr, *N3 = nullptr, *N7 = nullptr, *N4 = nullptr;
+    // The face elements, timers, menus and their items and the tray icon
+    // carry their designer names as object names (findChild).
 
     // Window behaviour.
-    bool ScreenSnap = false;
+    bool screenSnap() const { return ScreenSnap; }
     void SetStayOnTop(bool on);
     bool stayOnTop() const { return m_stayOnTop; }
     void SetOpacity(int value);
@@ -66,6 +49,7 @@ public:
     void Hide();
 
     // Face views.
+    int label1Tag() const { return Label1Tag; }
     void ShowAboutView();
     void ShowCalendarView();
     FaceView view() const;
@@ -115,6 +99,29 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Face elements, bottom of the stacking order first.
+    TImage *Image1 = nullptr;
+    TLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr,
+           *Label5 = nullptr;
+    TImage *Image2 = nullptr, *Image4 = nullptr;
+    TLabel *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr, *Label9 = nullptr;
+    TImage *Image3 = nullptr, *Image5 = nullptr, *Image6 = nullptr;
+    int Label1Tag = 0;
+
+    SecondTimer *Timer1 = nullptr;
+    SecondTimer *Timer2 = nullptr;
+
+    // Context menu.
+    QMenu *PopupMenu = nullptr;
+    QMenu *ransparency1 = nullptr;
+    QAction *N9 = nullptr, *N10 = nullptr, *N1 = nullptr, *N8 = nullptr, *N14 = nullptr;
+    // Tray icon and its menu.
+    QSystemTrayIcon *TrayIcon = nullptr;
+    QMenu *PopupM = nullptr;
+    QAction *N2 = nullptr, *N3 = nullptr, *N7 = nullptr, *N4 = nullptr;
+
+    bool ScreenSnap = false;
+
     void createFace();
     void showCalendarTexts();
     void createTimers();
@@ -136,6 +143,8 @@ private:
     bool handleFaceMouse(QWidget *element, QMouseEvent *event);
     void elementClicked(QWidget *element);
     bool startsMove(const QWidget *element) const;
+    void resizeTo(QSize size);
+    QImage composeFace(const QRect &area) const;
     void scheduleMaskUpdate();
     void updateMask();
     void WMTrayIcon(int reason);

@@ -150,3 +150,27 @@ QList<QRect> monitorWorkAreas(const QList<QRect> &monitors, const QSize &rootSiz
 }
 
 } // namespace x11
+
+namespace x11 {
+
+QString windowManagerName() {
+    xcb_connection_t *c = connection();
+    if (!c)
+        return {};
+    const QList<xcb_window_t> check = property<xcb_window_t>(
+        c, rootWindow(c), atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+    if (check.isEmpty())
+        return {};
+    const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
+        xcb_get_property_reply(
+            c, xcb_get_property(c, 0, check.first(), atom(c, "_NET_WM_NAME"), utf8, 0, 256),
+            nullptr),
+        &free);
+    if (!reply || reply->format != 8 || reply->type != utf8)
+        return {};
+    return QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                             xcb_get_property_value_length(reply.get()));
+}
+
+} // namespace x11

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 #include <QWidget>
 #include <optional>
 
@@ -30,6 +31,9 @@ void requestAbove(QWidget *window, bool above);
 // Where the window really is on the screen. Qt's own idea can miss the
 // window manager's placement when it reparents the window.
 std::optional<QPoint> rootPosition(QWidget *window);
+
+// The _NET_WM_NAME of the running window manager, empty without one.
+QString windowManagerName();
 
 // Work area of each monitor, from the panels' struts.
 QList<QRect> monitorWorkAreas(const QList<QRect> &monitors, const QSize &rootSize);

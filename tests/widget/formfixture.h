@@ -12,6 +12,10 @@
 #include <QWindow>
 #include <QtGlobal>
 
+#include <QAction>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
 #include "readout/secondtimer.h"
 #include "widget/faceelements.h"
 #include "widget/tform1.h"
@@ -25,18 +29,16 @@ inline const QStringList faceElementNames = {
     QStringLiteral("Image3"), QStringLiteral("Image5"), QStringLiteral("Image6"),
 };
 
+// A child of the form by its designer name; fails the test when missing.
+template <typename T> T *named(const TForm1 &form, const char *name) {
+    T *child = form.findChild<T *>(QLatin1String(name));
+    if (!child)
+        qFatal("no %s named %s", T::staticMetaObject.className(), name);
+    return child;
+}
+
 inline QWidget *faceElement(const TForm1 &form, const QString &name) {
-    const QHash<QString, QWidget *> elements = {
-        {QStringLiteral("Image1"), form.Image1}, {QStringLiteral("Image2"), form.Image2},
-        {QStringLiteral("Image3"), form.Image3}, {QStringLiteral("Image4"), form.Image4},
-        {QStringLiteral("Image5"), form.Image5}, {QStringLiteral("Image6"), form.Image6},
-        {QStringLiteral("Label1"), form.Label1}, {QStringLiteral("Label2"), form.Label2},
-        {QStringLiteral("Label3"), form.Label3}, {QStringLiteral("Label4"), form.Label4},
-        {QStringLiteral("Label5"), form.Label5}, {QStringLiteral("Label6"), form.Label6},
-        {QStringLiteral("Label7"), form.Label7}, {QStringLiteral("Label8"), form.Label8},
-        {QStringLiteral("Label9"), form.Label9},
-    };
-    return elements.value(name);
+    return form.findChild<QWidget *>(name, Qt::FindDirectChildrenOnly);
 }
 
 inline QString faceElementName(const TForm1 &form, const QWidget *widget) {
@@ -108,8 +110,8 @@ struct FormFixture {
     // Shown and settled, with the clock stopped so that nothing changes
     // the labels behind the test's back.
     void showQuiet() {
-        form.Timer1->stop();
-        form.Timer2->stop();
+        named<SecondTimer>(form, "Timer1")->stop();
+        named<SecondTimer>(form, "Timer2")->stop();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         settle();

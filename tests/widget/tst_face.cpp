@@ -145,8 +145,8 @@ void TestFace::window() {
     QCOMPARE(form.windowTitle(), QStringLiteral("Тимрук ВШ \"Гомирь\" Кверцин"));
     QCOMPARE(accessibleName(&f.form), form.windowTitle());
     QVERIFY(TForm1::ContactAddress.contains(u'@'));
-    QCOMPARE(form.Label1Tag, 0);
-    QVERIFY(!form.ScreenSnap);
+    QCOMPARE(form.label1Tag(), 0);
+    QVERIFY(!form.screenSnap());
 }
 
 void TestFace::stackingOrder() {
@@ -247,7 +247,7 @@ void TestFace::maskFollowsLabelGlyphs() {
 
     FormFixture f;
     f.showQuiet();
-    TLabel *label = f.form.Label9;
+    TLabel *label = named<TLabel>(f.form, "Label9");
     const QRect beyondPanel(105, label->y(), 10, label->height());
     QVERIFY((f.form.mask() & beyondPanel).isEmpty());
 

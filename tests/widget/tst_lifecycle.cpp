@@ -81,8 +81,8 @@ void TestLifecycle::close() {
     FormFixture f;
     f.showQuiet();
     if (hidden)
-        f.form.N3->trigger();
-    QVERIFY(f.form.TrayIcon->isVisible());
+        named<QAction>(f.form, "N3")->trigger();
+    QVERIFY(named<QSystemTrayIcon>(f.form, "TrayIcon")->isVisible());
 
     if (QWidget *element = faceElement(f.form, command))
         QTest::mouseClick(element, Qt::LeftButton);
@@ -91,7 +91,7 @@ void TestLifecycle::close() {
     settle();
 
     QVERIFY(!f.form.isVisible());
-    QVERIFY(!f.form.TrayIcon->isVisible());
+    QVERIFY(!named<QSystemTrayIcon>(f.form, "TrayIcon")->isVisible());
     QCOMPARE(readFile(f.settingsPath), designFile);
 }
 
@@ -128,7 +128,7 @@ void TestLifecycle::savedValues() {
         else
             f.form.findChild<QAction *>(step)->trigger();
     }
-    f.form.N14->trigger();
+    named<QAction>(f.form, "N14")->trigger();
     QCOMPARE(readFile(f.settingsPath), file);
 }
 
@@ -136,7 +136,7 @@ void TestLifecycle::unwritableSettingsReported() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("missing/zorelik.ini"));
     TForm1 form(path);
-    form.Timer2->stop();
+    named<SecondTimer>(form, "Timer2")->stop();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
@@ -155,7 +155,7 @@ void TestLifecycle::unwritableSettingsReported() {
         box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
     });
     dismiss.start();
-    form.N14->trigger();
+    named<QAction>(form, "N14")->trigger();
     dismiss.stop();
 
     QCOMPARE(seen.count, 1);
@@ -163,7 +163,7 @@ void TestLifecycle::unwritableSettingsReported() {
     QCOMPARE(seen.title, QStringLiteral("Зорелік 2008"));
     QCOMPARE(seen.icon, QMessageBox::Critical);
     QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QVERIFY(!form.TrayIcon->isVisible());
+    QVERIFY(!named<QSystemTrayIcon>(form, "TrayIcon")->isVisible());
     QVERIFY(!QFileInfo::exists(path));
 }
 
@@ -205,14 +205,14 @@ void TestLifecycle::settingsAtStart() {
     TForm1 form(path);
 
     QCOMPARE(form.geometry(), geometry);
-    QCOMPARE(form.N9->isChecked(), onTop);
+    QCOMPARE(named<QAction>(form, "N9")->isChecked(), onTop);
     checkStayOnTop(form, onTop);
-    QCOMPARE(form.N10->isChecked(), snap);
-    QCOMPARE(form.ScreenSnap, snap);
+    QCOMPARE(named<QAction>(form, "N10")->isChecked(), snap);
+    QCOMPARE(form.screenSnap(), snap);
     // The face starts in its design state whatever the settings say.
-    QVERIFY(!form.Image3->isHidden());
-    QVERIFY(!form.Image6->isHidden());
-    QCOMPARE(form.Label1Tag, 0);
+    QVERIFY(!named<TImage>(form, "Image3")->isHidden());
+    QVERIFY(!named<TImage>(form, "Image6")->isHidden());
+    QCOMPARE(form.label1Tag(), 0);
     QCOMPARE(form.view(), FaceView::Calendar);
     QCOMPARE(form.opacity(), 175);
     // Reading leaves the file as it was.

@@ -70,7 +70,7 @@ void TestMenus::contextMenu() {
     QFETCH(bool, checked);
 
     FormFixture f;
-    const QList<QAction *> items = f.form.PopupMenu->actions();
+    const QList<QAction *> items = named<QMenu>(f.form, "PopupMenu")->actions();
     QCOMPARE(items.size(), 8);
     QAction *item = items.at(index);
     QCOMPARE(item->isSeparator(), kind == u"separator");
@@ -81,7 +81,7 @@ void TestMenus::contextMenu() {
     QCOMPARE(submenu != nullptr, kind == u"submenu");
     QCOMPARE(submenu ? submenu->objectName() : item->objectName(), name);
     if (submenu)
-        QCOMPARE(submenu, f.form.ransparency1);
+        QCOMPARE(submenu, named<QMenu>(f.form, "ransparency1"));
 }
 
 void TestMenus::opacityItems_data() {
@@ -106,7 +106,7 @@ void TestMenus::opacityItems() {
 
     FormFixture f;
     f.showQuiet();
-    const QList<QAction *> items = f.form.ransparency1->actions();
+    const QList<QAction *> items = named<QMenu>(f.form, "ransparency1")->actions();
     QCOMPARE(items.size(), 8);
     QAction *item = items.at(index);
     QCOMPARE(item->objectName(), QString::fromLatin1(QTest::currentDataTag()));
@@ -139,7 +139,7 @@ void TestMenus::trayMenu() {
     QFETCH(bool, separator);
 
     FormFixture f;
-    const QList<QAction *> items = f.form.PopupM->actions();
+    const QList<QAction *> items = named<QMenu>(f.form, "PopupM")->actions();
     QCOMPARE(items.size(), 6);
     QAction *item = items.at(index);
     QCOMPARE(item->objectName(), QString::fromLatin1(QTest::currentDataTag()));
@@ -213,21 +213,21 @@ void TestMenus::commands() {
 
     QCOMPARE(f.form.isVisible(), shown);
     QCOMPARE(f.form.view(), about ? FaceView::About : FaceView::Calendar);
-    QCOMPARE(f.form.Label1->isHidden(), about);
-    QCOMPARE(f.form.Label9->isHidden(), about);
-    QCOMPARE(f.form.Label6->isHidden(), !about);
-    QCOMPARE(f.form.Image5->isHidden(), !about);
-    QCOMPARE(f.form.Image4->isHidden(), about);
-    QCOMPARE(f.form.Label5->text(),
+    QCOMPARE(named<TLabel>(f.form, "Label1")->isHidden(), about);
+    QCOMPARE(named<TLabel>(f.form, "Label9")->isHidden(), about);
+    QCOMPARE(named<TLabel>(f.form, "Label6")->isHidden(), !about);
+    QCOMPARE(named<TImage>(f.form, "Image5")->isHidden(), !about);
+    QCOMPARE(named<TImage>(f.form, "Image4")->isHidden(), about);
+    QCOMPARE(named<TLabel>(f.form, "Label5")->text(),
              about ? QStringLiteral("Про прогр..") : QStringLiteral("Сьогодні:"));
-    QCOMPARE(f.form.N9->isChecked(), n9);
+    QCOMPARE(named<QAction>(f.form, "N9")->isChecked(), n9);
     checkStayOnTop(f.form, onTop);
-    QCOMPARE(f.form.N10->isChecked(), n10);
-    QCOMPARE(f.form.ScreenSnap, snap);
+    QCOMPARE(named<QAction>(f.form, "N10")->isChecked(), n10);
+    QCOMPARE(f.form.screenSnap(), snap);
 
-    QVERIFY(!f.form.Image3->isHidden());
-    QVERIFY(!f.form.Image6->isHidden());
-    QCOMPARE(f.form.Label1Tag, 0);
+    QVERIFY(!named<TImage>(f.form, "Image3")->isHidden());
+    QVERIFY(!named<TImage>(f.form, "Image6")->isHidden());
+    QCOMPARE(f.form.label1Tag(), 0);
     QCOMPARE(f.form.geometry(), geometry);
     QCOMPARE(f.form.opacity(), 175);
     QVERIFY(!QFile::exists(f.settingsPath));
@@ -266,12 +266,13 @@ void TestMenus::trayActivation() {
     if (fromAbout)
         f.form.ShowAboutView();
     for (int reason : reasons) {
-        emit f.form.TrayIcon->activated(QSystemTrayIcon::ActivationReason(reason));
+        emit named<QSystemTrayIcon>(f.form, "TrayIcon")
+            ->activated(QSystemTrayIcon::ActivationReason(reason));
         settle();
     }
     QCOMPARE(f.form.isVisible(), shown);
     QCOMPARE(f.form.view(), about ? FaceView::About : FaceView::Calendar);
-    QCOMPARE(f.form.Image5->isHidden(), !about);
+    QCOMPARE(named<TImage>(f.form, "Image5")->isHidden(), !about);
 }
 
 QTEST_MAIN(TestMenus)

@@ -69,13 +69,13 @@ void TestSnapDrag::drag() {
     FormFixture f;
     f.showQuiet();
     if (snap)
-        f.form.N10->trigger();
-    QCOMPARE(f.form.ScreenSnap, snap);
+        named<QAction>(f.form, "N10")->trigger();
+    QCOMPARE(f.form.screenSnap(), snap);
     f.form.move(start);
     settle();
     QCOMPARE(f.form.pos(), start);
 
-    QWidget *skin = f.form.Image1;
+    QWidget *skin = named<TImage>(f.form, "Image1");
     const QPoint grip = skin->mapToGlobal(QPoint(50, 60));
     sendMouse(skin, QEvent::MouseButtonPress, grip);
     QPoint pointer = grip;

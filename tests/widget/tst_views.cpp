@@ -159,11 +159,11 @@ void TestViews::clicks() {
                  qPrintable(name + (visible.contains(name) ? " hidden" : " shown")));
     for (const char *name : {"Image1", "Image2", "Label2", "Label3", "Label4", "Label5"})
         QVERIFY2(faceElement(f.form, QString::fromLatin1(name))->isVisible(), name);
-    QCOMPARE(f.form.Label5->text(), heading);
-    QCOMPARE(f.form.Label1Tag, tag);
+    QCOMPARE(named<TLabel>(f.form, "Label5")->text(), heading);
+    QCOMPARE(f.form.label1Tag(), tag);
     checkStayOnTop(f.form, onTop);
     // The face's toggles never reach the menu's check item.
-    QVERIFY(f.form.N9->isChecked());
+    QVERIFY(named<QAction>(f.form, "N9")->isChecked());
     QVERIFY(f.form.isVisible());
     QCOMPARE(f.form.geometry(), geometry);
     QCOMPARE(m_mail.opened,
@@ -218,19 +218,20 @@ void TestViews::windowInput() {
             .arg(checkHotspot);
     };
     QCOMPARE(state(f.form.view() == FaceView::About, windowStaysOnTopFlag(f.form),
-                   !f.form.Image3->isHidden(), !f.form.Image6->isHidden()),
+                   !named<TImage>(f.form, "Image3")->isHidden(),
+                   !named<TImage>(f.form, "Image6")->isHidden()),
              state(about, onTop, yellowCheck, checkHotspot));
 }
 
 void TestViews::rightClickOnCrossKeepsWindow() {
     FormFixture f;
     f.showQuiet();
-    QTest::mouseClick(f.form.Image2, Qt::RightButton);
+    QTest::mouseClick(named<TImage>(f.form, "Image2"), Qt::RightButton);
     settle();
     QVERIFY(f.form.isVisible());
     QVERIFY(!QFile::exists(f.settingsPath)); // the close sequence did not run
-    QVERIFY(f.form.PopupMenu->isVisible());
-    f.form.PopupMenu->hide();
+    QVERIFY(named<QMenu>(f.form, "PopupMenu")->isVisible());
+    named<QMenu>(f.form, "PopupMenu")->hide();
 }
 
 // A press on the day number that moves the pointer drags the window and is
@@ -238,7 +239,7 @@ void TestViews::rightClickOnCrossKeepsWindow() {
 void TestViews::dragFromDayNumberIsNoClick() {
     FormFixture f;
     f.showQuiet();
-    TLabel *label = f.form.Label1;
+    TLabel *label = named<TLabel>(f.form, "Label1");
     const QPoint start = f.form.pos();
     const QPoint press(2, 10);
     const QPoint moved = press + QPoint(QApplication::startDragDistance() + 1, 0);
@@ -249,10 +250,10 @@ void TestViews::dragFromDayNumberIsNoClick() {
     QTest::mouseRelease(label, Qt::LeftButton, {}, moved);
     settle();
 
-    QCOMPARE(f.form.Label1Tag, 0);
+    QCOMPARE(f.form.label1Tag(), 0);
     checkStayOnTop(f.form, true);
-    QVERIFY(!f.form.Image3->isHidden());
-    QVERIFY(!f.form.Image6->isHidden());
+    QVERIFY(!named<TImage>(f.form, "Image3")->isHidden());
+    QVERIFY(!named<TImage>(f.form, "Image6")->isHidden());
     QCOMPARE(f.form.pos(), start + (moved - press));
 }
 

@@ -1,0 +1,111 @@
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "app/displaychoice.h"
+
+class TestDisplayChoice : public QObject {
+    Q_OBJECT
+private slots:
+    void choice_data();
+    void choice();
+    void waylandSocket_data();
+    void waylandSocket();
+    void unreachableX();
+};
+
+void TestDisplayChoice::choice_data() {
+    QTest::addColumn<bool>("chosen");
+    QTest::addColumn<bool>("x11");
+    QTest::addColumn<bool>("wayland");
+    QTest::addColumn<DisplayChoice>("expected");
+    QTest::addColumn<int>("probes"); // how many displays were tried
+
+    QTest::newRow("user's platform") << true << false << false << DisplayChoice::AsChosen << 0;
+    QTest::newRow("X11 session") << false << true << false << DisplayChoice::X11 << 1;
+    QTest::newRow("XWayland first") << false << true << true << DisplayChoice::X11 << 1;
+    QTest::newRow("X refused, Wayland answers")
+        << false << false << true << DisplayChoice::Wayland << 2;
+    QTest::newRow("nothing answers") << false << false << false << DisplayChoice::None << 2;
+}
+
+void TestDisplayChoice::choice() {
+    QFETCH(bool, chosen);
+    QFETCH(bool, x11);
+    QFETCH(bool, wayland);
+    QFETCH(DisplayChoice, expected);
+    QFETCH(int, probes);
+    int tried = 0;
+    const DisplayChoice got = chooseDisplay(
+        chosen, [&] { return ++tried, x11; }, [&] { return ++tried, wayland; });
+    QCOMPARE(got, expected);
+    QCOMPARE(tried, probes);
+}
+
+namespace {
+
+// A listening Unix socket, as a compositor's.
+int listenAt(const QString &path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = path.toLocal8Bit();
+    std::memcpy(address.sun_path, bytes.constData(), static_cast<size_t>(bytes.size()));
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(fd, 1) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+void TestDisplayChoice::waylandSocket_data() {
+    QTest::addColumn<QString>("display"); // %1: the runtime folder
+    QTest::addColumn<bool>("runtimeDirSet");
+    QTest::addColumn<bool>("reachable");
+
+    QTest::newRow("name in runtime folder") << "wl-test" << true << true;
+    QTest::newRow("default name") << "" << true << true;
+    QTest::newRow("absolute path") << "%1/wl-test" << false << true;
+    QTest::newRow("no such socket") << "wl-other" << true << false;
+    QTest::newRow("no runtime folder") << "wl-test" << false << false;
+}
+
+void TestDisplayChoice::waylandSocket() {
+    QFETCH(QString, display);
+    QFETCH(bool, runtimeDirSet);
+    QFETCH(bool, reachable);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString socketName =
+        display.isEmpty() ? QStringLiteral("wayland-0") : QStringLiteral("wl-test");
+    const int listener = listenAt(dir.filePath(socketName));
+    QVERIFY(listener >= 0);
+    qunsetenv("WAYLAND_SOCKET");
+    if (display.isEmpty())
+        qunsetenv("WAYLAND_DISPLAY");
+    else
+        qputenv("WAYLAND_DISPLAY", display.arg(dir.path()).toLocal8Bit());
+    if (runtimeDirSet)
+        qputenv("XDG_RUNTIME_DIR", dir.path().toLocal8Bit());
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+    QCOMPARE(waylandReachable(), reachable);
+    ::close(listener);
+}
+
+void TestDisplayChoice::unreachableX() {
+    qunsetenv("DISPLAY");
+    QVERIFY(!x11Reachable());
+    // A display number nothing listens on.
+    qputenv("DISPLAY", ":987");
+    QVERIFY(!x11Reachable());
+}
+
+QTEST_APPLESS_MAIN(TestDisplayChoice)
+#include "tst_displaychoice.moc"

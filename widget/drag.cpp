@@ -1,0 +1,92 @@
+// Moving the window by dragging its face, with snapping.
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+
+#include "widget/desktop.h"
+#include "widget/faceelements.h"
+#include "widget/snap.h"
+#include "widget/tform1.h"
+#include "widget/workarea.h"
+#include "widget/x11.h"
+
+bool TForm1::startsMove(const QWidget *element) const {
+    return element == Image1 || element == Label1 || element == Label2 || element == Label3 ||
+           element == Label4 || element == Label5;
+}
+
+// The window itself moves on a drag, so that every proposed position can
+// go through the snapping rules before it takes effect.
+void TForm1::FormMouseDown(Qt::MouseButton button, QPoint globalPos) {
+    if (button != Qt::LeftButton && button != Qt::MiddleButton)
+        return; // the right button is for the context menu
+    if (!desktopFollowsClientPlacement()) {
+        if (QWindow *window = windowHandle())
+            window->startSystemMove();
+        return;
+    }
+    syncPositionFromServer();
+    m_placeToKeep.reset(); // the user places the window now
+    m_dragging = true;
+    m_dragMoved = false;
+    m_pressGlobal = globalPos;
+    m_pressWindowPos = clientPosition();
+    // The panels are read once per drag; which monitor's work area applies
+    // is decided at every step, from where the window is then.
+    m_dragMonitors.clear();
+    m_dragWorkAreas.clear();
+    if (!ScreenSnap)
+        return;
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (const QScreen *screen : screens)
+        m_dragMonitors.append(screen->geometry());
+    if (x11::available() && !screens.isEmpty()) {
+        m_dragWorkAreas = x11::monitorWorkAreas(m_dragMonitors, screens.first()->virtualSize());
+    } else {
+        for (const QScreen *screen : screens)
+            m_dragWorkAreas.append(screen->availableGeometry());
+    }
+}
+
+void TForm1::dragTo(QPoint globalPos) {
+    if (!m_dragging)
+        return;
+    const QPoint delta = globalPos - m_pressGlobal;
+    if (delta.manhattanLength() >= QApplication::startDragDistance())
+        m_dragMoved = true;
+    QPoint target = m_pressWindowPos + delta;
+    if (ScreenSnap) {
+        const int index = monitorForWindow(m_dragMonitors, geometry());
+        if (index >= 0 && index < m_dragWorkAreas.size())
+            target = SnapWindowPosition(target, size(), m_dragWorkAreas.at(index));
+    }
+    if (target != clientPosition())
+        placeAt(target);
+}
+
+void TForm1::endDrag() {
+    m_dragging = false;
+}
+
+void TForm1::FormMouseMove() {
+    RefreshDate();
+}
+
+void TForm1::mousePressEvent(QMouseEvent *event) {
+    FormMouseDown(event->button(), event->globalPosition().toPoint());
+}
+
+void TForm1::mouseMoveEvent(QMouseEvent *event) {
+    if (m_dragging)
+        dragTo(event->globalPosition().toPoint());
+    else
+        FormMouseMove();
+}
+
+void TForm1::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() == Qt::RightButton)
+        openPopupMenu(event->globalPosition().toPoint());
+    else
+        endDrag();
+}

@@ -1,0 +1,53 @@
+// Where the window is: its own corner, as the window manager placed it.
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+#include <utility>
+
+#include "widget/tform1.h"
+#include "widget/x11.h"
+
+// Once the window manager has taken the window in: learn where it really
+// put the window, and ask again for the place the window was shown at if
+// the window manager chose another one although that place lies at least
+// partly on a monitor, where a drag could have put it. fluxbox, for one,
+// re-places every window whose top-left corner would lie above or left of
+// the screen, counting its title bar even for a window without one, so a
+// widget kept at the top edge would not come back there. A place on no
+// monitor is left to the window manager, and so is the place after a drag
+// that began meanwhile.
+void TForm1::settlePlacement() {
+    const std::optional<QPoint> wanted = std::exchange(m_placeToKeep, std::nullopt);
+    if (!isVisible())
+        return;
+    syncPositionFromServer();
+    if (!wanted || *wanted == clientPosition())
+        return;
+    const QRect rect(*wanted, size());
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (std::any_of(screens.begin(), screens.end(),
+                    [&](const QScreen *screen) { return screen->geometry().intersects(rect); }))
+        placeAt(*wanted);
+}
+
+// Positions here are the window's own top-left corner (geometry()), never
+// pos(): for a top-level window pos() is the window manager's frame, and a
+// frameless window has none, yet Qt may keep frame margins it measured
+// while the window manager was still framing the window (fluxbox frames it
+// with a title bar first). move() would then place the window off by those
+// margins.
+QPoint TForm1::clientPosition() const {
+    return geometry().topLeft();
+}
+
+void TForm1::placeAt(QPoint topLeft) {
+    setGeometry(QRect(topLeft, size()));
+}
+
+void TForm1::syncPositionFromServer() {
+    if (!isVisible())
+        return;
+    if (const std::optional<QPoint> real = x11::rootPosition(this);
+        real && *real != clientPosition())
+        placeAt(*real);
+}
