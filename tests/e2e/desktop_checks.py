@@ -113,6 +113,9 @@ class DesktopChecks:
         s = self.session
         w = self.launch()
         g = self.place(w.window)
+        if s.PLACES_ITSELF:
+            g = wait_until(lambda: at(s.geometry(w.window)) == at(DESIGN_GEOMETRY)
+                           and s.geometry(w.window), timeout=5, what="the design place")
         time.sleep(1.0)  # the first frames reach the screen
         shot = s.capture(keep_as=f"{s.NAME}.png")
         for x, y in SURROUND_POINTS:

@@ -12,8 +12,8 @@ import time
 import unittest
 from pathlib import Path
 
-from desktop_checks import BODY, DesktopChecks, DesktopTest, close_to
-from wayland_session import WestonSession, log_dir
+from desktop_checks import BODY, DesktopChecks, DesktopTest, blend, close_to
+from wayland_session import BACKGROUND, WestonSession, log_dir
 from xsession import SessionTestCase, wait_until
 
 
@@ -63,11 +63,14 @@ class WithoutX11Test(SessionTestCase):
                            what="the Wayland platform plugin")
                 self.assertTrue(w.running, f"exited with {w.returncode}:\n{w.log()}")
 
+                # The skin's body, at the chosen opacity over weston's background,
+                # covers some 550 of the points on a 4-pixel grid.
+                body = blend(BODY, BACKGROUND)
+
                 def face_shown():
                     shot = s.capture()
-                    body = sum(close_to(shot.pixel(x, y), BODY, 0)
-                               for y in range(0, s.size[1], 4) for x in range(0, s.size[0], 4))
-                    return body > 200 and shot  # the skin's body covers ~ 550 of these points
+                    return sum(close_to(shot.pixel(x, y), body) for y in range(0, s.size[1], 4)
+                               for x in range(0, s.size[0], 4)) > 300
                 wait_until(face_shown, timeout=15, interval=0.5, what="the face on the screen")
                 s.screenshot(log_dir() / f"weston-native-{len(s.programs)}.png")
                 self.assertTrue(w.running, w.log())
