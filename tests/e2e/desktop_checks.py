@@ -28,7 +28,7 @@ SKIN = (57, 110)  # a window point on the skin, a move handle
 # corners the rounded panel leaves out, the row under the panel.
 SURROUND_POINTS = [(1, 58), (110, 58), (113, 2), (0, 0), (114, 116), (57, 116)]
 # Window points on the flat body of the skin, away from every text.
-BODY_POINTS = [(10, 30), (95, 30), (20, 108), (90, 110)]
+BODY_POINTS = [(10, 30), (95, 30), (10, 60), (100, 60)]
 TOLERANCE = 3  # per channel: rounding in the blend and the colour conversion
 
 
@@ -43,6 +43,13 @@ def size(g):
 def stored_place_ini(left, top):
     return settings.file_bytes([settings.PLACEMENT, f"Top={top}", f"Left={left}",
                                 "Width=115", "Height=117"])
+
+
+def write_ini(session, install, data):
+    """The settings file, owned by whoever runs the program."""
+    install.ini.write_bytes(data)
+    if session.user:
+        session.user.own(install.folder)
 
 
 def blend(top, below, alpha=OPACITY):
@@ -94,7 +101,7 @@ class DesktopChecks:
             with self.subTest(label):
                 install = s.install()
                 if ini is not None:
-                    install.ini.write_bytes(ini)
+                    write_ini(s, install, ini)
                 w = self.launch(install=install)
                 g = self.place(w.window)
                 if s.PLACES_ITSELF:
@@ -161,7 +168,7 @@ class DesktopChecks:
     def test_close_saves_the_real_place_and_size(self):
         s = self.session
         install = s.install()
-        install.ini.write_bytes(stored_place_ini(*STORED_PLACE))
+        write_ini(s, install, stored_place_ini(*STORED_PLACE))
         w = self.launch(install=install)
         g = self.place(w.window)
         if s.PLACES_ITSELF:

@@ -139,8 +139,8 @@ class CompositorSession(DesktopSession):
         return [n.id for n in tops if pid is None or self.pid_of(n.id) == pid]
 
     def close_window(self, win):
-        """Ask the window to close as a title bar's close button does (WM_DELETE_WINDOW)."""
-        self.run(SYSTEM_PYTHON, HERE, "wm-delete", hex(win))
+        """Ask the desktop to close the window, as its close button would."""
+        self.run("wmctrl", "-i", "-c", hex(win))
 
     # ---- pictures --------------------------------------------------------------
 
@@ -214,6 +214,11 @@ class WestonSession(CompositorSession):
         self._wait_socket(weston, self.SOCKET)
         self._display_from_log(weston, r"xserver listening on display :(\d+)")
         self._wait_xwayland()
+
+    def close_window(self, win):
+        """WM_DELETE_WINDOW straight to the window: weston's X window manager
+        takes no _NET_CLOSE_WINDOW and has no close button for X clients."""
+        self.run(SYSTEM_PYTHON, HERE, "wm-delete", hex(win))
 
     def _screenshot(self, path):
         # weston-screenshooter writes wayland-screenshot-<time>.png into its
@@ -323,6 +328,10 @@ bar {{
         if node is None:
             raise LookupError(f"window {win:#x} not in sway's tree")
         return node
+
+    def close_window(self, win):
+        """sway's own close (its `kill` command; it ignores _NET_CLOSE_WINDOW)."""
+        self.swaymsg(f"[con_id={self.tree_node(win)['id']}] kill")
 
     def _screenshot(self, path):
         self.run("grim", path)
@@ -460,8 +469,10 @@ class I3Session(CompositorSession):
     i3bar and its XEmbed tray at the bottom, on a desktop of our colour."""
 
     NAME = "i3"
-    SUPPORTS_ABOVE = "i3 keeps floating windows above tiled ones and has no \"always on top\""
-    SUPPORTS_TASKBAR_STATE = "i3 has no taskbar and keeps no _NET_WM_STATE but its own"
+    # i3 keeps the states a window sets; it stacks floating windows above
+    # tiled ones and has no taskbar.
+    SUPPORTS_ABOVE = True
+    SUPPORTS_TASKBAR_STATE = True
     COMPOSITES = False  # no compositor: the X shape cuts, nothing blends
     TRAY = "xembed"
     TRAY_PANEL_CLASS = "i3bar"
