@@ -56,6 +56,12 @@ def blend(top, below, alpha=OPACITY):
     return tuple(round((t * alpha + b * (255 - alpha)) / 255) for t, b in zip(top, below))
 
 
+def shaded(seen, behind, darkest=0.4):
+    """seen is behind darkened by one factor (a shadow), at most to `darkest`."""
+    k = max(seen) / max(max(behind), 1)
+    return darkest <= k <= 1 and close_to(seen, tuple(round(c * k) for c in behind))
+
+
 def close_to(a, b, tolerance=TOLERANCE):
     return all(abs(x - y) <= tolerance for x, y in zip(a, b))
 
@@ -128,8 +134,13 @@ class DesktopChecks:
         for x, y in SURROUND_POINTS:
             with self.subTest("surround", x=x, y=y):
                 behind = self.desktop.pixel(g.x + x, g.y + y)
-                self.assertTrue(close_to(shot.pixel(g.x + x, g.y + y), behind),
-                                f"{shot.pixel(g.x + x, g.y + y)} where the desktop shows {behind}")
+                seen = shot.pixel(g.x + x, g.y + y)
+                if s.SHADOW_UNDER_WINDOWS:
+                    # The desktop darkened by the compositor's shadow, never
+                    # a colour of the window's own (black, magenta).
+                    self.assertTrue(shaded(seen, behind), f"{seen}: not a shade of {behind}")
+                else:
+                    self.assertTrue(close_to(seen, behind), f"{seen} where the desktop shows {behind}")
         for x, y in BODY_POINTS:
             with self.subTest("panel", x=x, y=y):
                 behind = self.desktop.pixel(g.x + x, g.y + y)

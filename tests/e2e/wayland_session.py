@@ -78,6 +78,7 @@ class CompositorSession(DesktopSession):
     SUPPORTS_ABOVE = None
     SUPPORTS_TASKBAR_STATE = None
     COMPOSITES = True
+    SHADOW_UNDER_WINDOWS = False
     TRAY = None  # "xembed", "sni" or None
 
     def __init__(self, user=None):
@@ -178,6 +179,8 @@ class WestonSession(CompositorSession):
     in a window of a private Xvfb (which gives it a seat with a pointer)."""
 
     NAME = "weston"
+    # weston draws a soft drop shadow under every X window, borderless ones too.
+    SHADOW_UNDER_WINDOWS = True
     SUPPORTS_ABOVE = "weston's X window manager has no stacking layers for X clients"
     SUPPORTS_TASKBAR_STATE = "weston has no taskbar, and its X window manager keeps no _NET_WM_STATE"
 
@@ -474,6 +477,7 @@ class I3Session(CompositorSession):
     SUPPORTS_ABOVE = True
     SUPPORTS_TASKBAR_STATE = True
     COMPOSITES = False  # no compositor: the X shape cuts, nothing blends
+    SHADOW_UNDER_WINDOWS = False
     TRAY = "xembed"
     TRAY_PANEL_CLASS = "i3bar"
 
