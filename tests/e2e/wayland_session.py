@@ -272,7 +272,6 @@ output HEADLESS-1 resolution {w}x{h} position 0 0 bg #{r:02x}{g:02x}{b:02x} soli
 bar {{
     position bottom
     height {self.BAR_HEIGHT}
-    status_command none
     tray_output *
 }}
 """)
@@ -366,6 +365,7 @@ bar {{
 
     def drag(self, start, end, steps=10, button=1, step_delay=0.02):
         self._pointer.drag(start, end, steps=steps, step_delay=step_delay)
+        self._pointer.move(0, 0)  # the cursor out of later screenshots' way
 
 
 class MutterSession(CompositorSession):
