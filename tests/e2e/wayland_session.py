@@ -27,6 +27,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -51,7 +52,8 @@ class Unavailable(Exception):
 
 def log_dir():
     """Where tests keep what should outlive the session (screenshots)."""
-    folder = Path(os.environ.get("ZORELIK_E2E_LOG_DIR") or Path.cwd() / "e2e-logs")
+    folder = Path(os.environ.get("ZORELIK_E2E_LOG_DIR")
+                  or Path(tempfile.gettempdir()) / "zorelik-e2e-logs")
     folder.mkdir(parents=True, exist_ok=True)
     return folder
 
