@@ -21,6 +21,7 @@ SIZE = (115, 117)
 STORED_PLACE = (300, 200)
 OPACITY = 175
 BODY = (56, 56, 56)  # the skin's flat body colour
+OTHER_WINDOW = (192, 160, 32)  # a flat window of another program
 ABOVE = "_NET_WM_STATE_ABOVE"
 SKIP_TASKBAR = "_NET_WM_STATE_SKIP_TASKBAR"
 SKIN = (57, 110)  # a window point on the skin, a move handle
@@ -29,6 +30,10 @@ SKIN = (57, 110)  # a window point on the skin, a move handle
 SURROUND_POINTS = [(1, 58), (110, 58), (113, 2), (0, 0), (114, 116), (57, 116)]
 # Window points on the flat body of the skin, away from every text.
 BODY_POINTS = [(10, 30), (95, 30), (10, 60), (100, 60)]
+# Seconds between a drag's motions and before its release: a hand's pace
+# rather than a machine's, since the widget (or the compositor) follows each
+# motion with a move that goes through the compositor.
+DRAG_STEP = 0.05
 TOLERANCE = 3  # per channel: rounding in the blend and the colour conversion
 
 
@@ -166,7 +171,8 @@ class DesktopChecks:
         g = self.place(w.window)
         by = (60, 40)
         try:
-            s.drag((g.x + SKIN[0], g.y + SKIN[1]), (g.x + SKIN[0] + by[0], g.y + SKIN[1] + by[1]))
+            s.drag((g.x + SKIN[0], g.y + SKIN[1]), (g.x + SKIN[0] + by[0], g.y + SKIN[1] + by[1]),
+                   step_delay=DRAG_STEP)
         except NoInput as e:
             self.skipTest(str(e))
         moved = (g.x + by[0], g.y + by[1])
@@ -175,6 +181,62 @@ class DesktopChecks:
         except WaitTimeout:
             self.fail(f"dragged by {by} from {at(g)}: window at {s.geometry(w.window)}")
         self.assertEqual(size(s.geometry(w.window)), SIZE)
+
+    def test_stays_above_an_active_window(self):
+        s = self.session
+        if s.SUPPORTS_ABOVE is not True:
+            self.skipTest(s.SUPPORTS_ABOVE)
+        w = self.launch()
+        g = self.place(w.window)
+        # A flat window over the widget's place, then made the active one.
+        colour = "#%02x%02x%02x" % OTHER_WINDOW
+        other = s.start_helper(["xlogo", "-bg", colour, "-fg", colour,
+                                "-geometry", f"400x400+{g.x - 100}+{g.y - 100}"], "xlogo")
+        other_win = wait_until(lambda: next(iter(s.run("xdotool", "search", "--onlyvisible",
+                                                       "--class", "xlogo").split()), None),
+                               what="the other window")
+        s.run("wmctrl", "-i", "-a", other_win)
+        time.sleep(1.0)  # the desktop restacks and repaints
+        g = s.geometry(w.window)
+        shot = s.capture(keep_as=f"{s.NAME}-above.png")
+        x, y = SURROUND_POINTS[0]
+        self.assertTrue(close_to(shot.pixel(g.x + x, g.y + y), OTHER_WINDOW),
+                        "the other window is not under the widget's place")
+        expected = blend(BODY, OTHER_WINDOW) if s.COMPOSITES else BODY
+        for x, y in BODY_POINTS:
+            with self.subTest(x=x, y=y):
+                self.assertTrue(close_to(shot.pixel(g.x + x, g.y + y), expected),
+                                f"{shot.pixel(g.x + x, g.y + y)}, not the panel ({expected})")
+        other.stop()
+
+    def test_snaps_to_the_screen_edges(self):
+        s = self.session
+        if not s.WIDGET_MOVES_ITSELF:
+            self.skipTest(f"{s.NAME} moves the window itself during a drag; it does no snapping")
+        install = s.install()
+        write_ini(s, install, settings.file_bytes([settings.SNAP, "Snap=1"]))
+        w = self.launch(install=install)
+        g = self.place(w.window)
+        right = s.size[0] - SIZE[0]
+        cases = [  # label, proposed top-left, expected top-left
+            ("left 9 px from the edge", (9, 300), (0, 300)),
+            ("left 10 px from the edge", (10, 300), (10, 300)),
+            ("top 9 px from the edge", (500, 9), (500, 0)),
+            ("right 9 px from the edge", (right - 9, 300), (right, 300)),
+        ]
+        for label, proposed, expected in cases:
+            with self.subTest(label):
+                g = s.geometry(w.window)
+                try:
+                    s.drag((g.x + SKIN[0], g.y + SKIN[1]),
+                           (proposed[0] + SKIN[0], proposed[1] + SKIN[1]), step_delay=DRAG_STEP)
+                except NoInput as e:
+                    self.skipTest(str(e))
+                try:
+                    wait_until(lambda: at(s.geometry(w.window)) == expected, timeout=5,
+                               what=f"the window at {expected}")
+                except WaitTimeout:
+                    self.fail(f"dragged to {proposed}: window at {s.geometry(w.window)}")
 
     def test_close_saves_the_real_place_and_size(self):
         s = self.session

@@ -77,6 +77,7 @@ class CompositorSession(DesktopSession):
     SOCKET = "wayland-zorelik"
     # What the desktop does for X clients (None: not at all, with the reason).
     PLACES_ITSELF = True  # an X client's own position is honoured
+    WIDGET_MOVES_ITSELF = True  # and its moves, so the widget drags (and snaps) itself
     SUPPORTS_ABOVE = None
     SUPPORTS_TASKBAR_STATE = None
     COMPOSITES = True
@@ -183,6 +184,8 @@ class WestonSession(CompositorSession):
     NAME = "weston"
     # weston draws a soft drop shadow under every X window, borderless ones too.
     SHADOW_UNDER_WINDOWS = True
+    # weston ignores an X client's moves once it is mapped.
+    WIDGET_MOVES_ITSELF = False
     SUPPORTS_ABOVE = "weston's X window manager has no stacking layers for X clients"
     SUPPORTS_TASKBAR_STATE = "weston has no taskbar, and its X window manager keeps no _NET_WM_STATE"
 
@@ -258,6 +261,7 @@ class SwaySession(CompositorSession):
 
     NAME = "sway"
     PLACES_ITSELF = False  # sway centres a floating X window and ignores its moves
+    WIDGET_MOVES_ITSELF = False
     SUPPORTS_ABOVE = "sway has no \"always on top\" (floating windows stay above tiled ones)"
     SUPPORTS_TASKBAR_STATE = "sway has no taskbar"
     TRAY = "sni"
