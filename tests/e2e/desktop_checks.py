@@ -212,7 +212,8 @@ class DesktopChecks:
     def test_snaps_to_the_screen_edges(self):
         s = self.session
         if not s.WIDGET_MOVES_ITSELF:
-            self.skipTest(f"{s.NAME} moves the window itself during a drag; it does no snapping")
+            self.skipTest(f"{s.NAME} ignores an X client's own moves: the drag is the "
+                          "compositor's, without snapping")
         install = s.install()
         write_ini(s, install, settings.file_bytes([settings.SNAP, "Snap=1"]))
         w = self.launch(install=install)
