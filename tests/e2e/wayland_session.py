@@ -102,6 +102,22 @@ class CompositorSession(DesktopSession):
             env["XAUTHORITY"] = self.xauthority
         return env
 
+    def run_helper(self, *args, timeout=30):
+        """Run a function of this file (see main()) as the session's user.
+
+        The user may not read the source tree (a checkout under /root), so
+        the helpers run from a copy in the session's folder.
+        """
+        helpers = self.tmp / "helpers"
+        if not helpers.exists():
+            helpers.mkdir()
+            for module in ("wayland_session.py", "xsession.py", "wlpointer.py"):
+                shutil.copyfile(HERE.parent / module, helpers / module)
+            if self.user:
+                self.user.own(helpers)
+        return self.run(SYSTEM_PYTHON, helpers / HERE.name, *args, timeout=timeout,
+                        env={"PYTHONDONTWRITEBYTECODE": "1"})
+
     @property
     def wayland_socket(self):
         return self.runtime_dir / self.wayland_display
@@ -226,7 +242,7 @@ class WestonSession(CompositorSession):
     def close_window(self, win):
         """WM_DELETE_WINDOW straight to the window: weston's X window manager
         takes no _NET_CLOSE_WINDOW and has no close button for X clients."""
-        self.run(SYSTEM_PYTHON, HERE, "wm-delete", hex(win))
+        self.run_helper("wm-delete", hex(win))
 
     def _screenshot(self, path):
         # weston-screenshooter writes wayland-screenshot-<time>.png into its
@@ -401,7 +417,7 @@ class MutterSession(CompositorSession):
         self._start(["wireplumber"], "wireplumber")
 
     def _screenshot(self, path):
-        self.run(SYSTEM_PYTHON, HERE, "mutter-shot", path, timeout=60)
+        self.run_helper("mutter-shot", path, timeout=60)
 
 
 class KWinSession(CompositorSession):
