@@ -162,8 +162,11 @@ class DesktopChecks:
             with self.subTest(label):
                 if support is not True:
                     self.skipTest(support)
-                wait_until(lambda: atom in s.net_wm_state(w.window), timeout=5,
-                           what=f"{atom} in _NET_WM_STATE")
+                try:
+                    wait_until(lambda: atom in s.net_wm_state(w.window), timeout=5,
+                               what=f"{atom} in _NET_WM_STATE")
+                except WaitTimeout:
+                    self.fail(f"{atom} not in _NET_WM_STATE {s.net_wm_state(w.window)}")
 
     def test_drag_moves_it(self):
         s = self.session
