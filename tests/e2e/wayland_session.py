@@ -419,6 +419,13 @@ class MutterSession(CompositorSession):
     def _screenshot(self, path):
         self.run_helper("mutter-shot", path, timeout=60)
 
+    def drag(self, start, end, steps=10, button=1, step_delay=0.05):
+        """Through mutter's remote-desktop input: XTEST into its XWayland
+        loses a drag's motions once the window has moved under them."""
+        if button != 1:
+            raise ValueError("only left-button drags")
+        self.run_helper("mutter-drag", *start, *end, step_delay, timeout=60)
+
 
 class KWinSession(CompositorSession):
     """kwin_wayland 5.27, KDE Plasma's compositor, on a virtual output."""
@@ -563,6 +570,67 @@ def _mutter_shot(path):
         call(session, service + ".Session", "Stop")
 
 
+def _mutter_drag(x0, y0, x1, y1, steps=10, step_delay=0.05):
+    """A left-button drag through mutter's remote desktop: input of the
+    compositor's own, as a mouse's. Absolute motion needs a screen-cast
+    stream of the monitor tied to the remote-desktop session."""
+    import gi
+    gi.require_version("Gio", "2.0")
+    from gi.repository import Gio, GLib
+
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+    rd, sc = "org.gnome.Mutter.RemoteDesktop", "org.gnome.Mutter.ScreenCast"
+
+    def call(service, obj, interface, method, args=None, signature=None):
+        params = GLib.Variant(signature, args) if signature else None
+        return bus.call_sync(service, obj, interface, method, params, None,
+                             Gio.DBusCallFlags.NONE, 10000, None).unpack()
+
+    session, = call(rd, "/org/gnome/Mutter/RemoteDesktop", rd, "CreateSession")
+    session_id = call(rd, session, "org.freedesktop.DBus.Properties", "Get",
+                      (rd + ".Session", "SessionId"), "(ss)")[0]
+    cast, = call(sc, "/org/gnome/Mutter/ScreenCast", sc, "CreateSession",
+                 ({"remote-desktop-session-id": GLib.Variant("s", session_id)},), "(a{sv})")
+    stream, = call(sc, cast, sc + ".Session", "RecordMonitor", ("", {}), "(sa{sv})")
+    started = []
+    loop = GLib.MainLoop()
+
+    def added(*_args):
+        started.append(True)
+        loop.quit()
+
+    bus.signal_subscribe(sc, sc + ".Stream", "PipeWireStreamAdded", stream, None,
+                         Gio.DBusSignalFlags.NONE, added)
+    call(rd, session, rd + ".Session", "Start")
+    GLib.timeout_add_seconds(20, loop.quit)
+    loop.run()
+    if not started:
+        sys.stderr.write("mutter started no stream for the remote desktop\n")
+        return 1
+
+    def move(x, y):
+        call(rd, session, rd + ".Session", "NotifyPointerMotionAbsolute",
+             (stream, float(x), float(y)), "(sdd)")
+
+    def button(pressed):
+        call(rd, session, rd + ".Session", "NotifyPointerButton", (0x110, pressed), "(ib)")
+
+    try:
+        move(x0, y0)
+        time.sleep(0.2)  # the window gets the pointer's enter first
+        button(True)
+        for i in range(1, steps + 1):
+            time.sleep(step_delay)
+            move(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps)
+        time.sleep(step_delay)
+        button(False)
+        time.sleep(0.1)
+        move(0, 0)  # the cursor out of later screenshots' way
+    finally:
+        call(rd, session, rd + ".Session", "Stop")
+    return 0
+
+
 def _wm_delete(window):
     """Send WM_DELETE_WINDOW, as a window manager's close button does."""
     from Xlib import X, display, protocol
@@ -582,9 +650,12 @@ def _wm_delete(window):
 def main(argv):
     if len(argv) == 2 and argv[0] == "mutter-shot":
         return _mutter_shot(argv[1])
+    if len(argv) == 6 and argv[0] == "mutter-drag":
+        return _mutter_drag(*(int(a) for a in argv[1:5]), step_delay=float(argv[5]))
     if len(argv) == 2 and argv[0] == "wm-delete":
         return _wm_delete(argv[1])
-    sys.stderr.write(f"usage: {sys.argv[0]} mutter-shot PNG | wm-delete WINDOW\n")
+    sys.stderr.write(f"usage: {sys.argv[0]} mutter-shot PNG | mutter-drag X0 Y0 X1 Y1 DELAY"
+                     " | wm-delete WINDOW\n")
     return 2
 
 
