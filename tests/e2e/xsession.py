@@ -260,6 +260,47 @@ class Proc:
             return ""
 
 
+@dataclass(frozen=True)
+class UserAccount:
+    """An unprivileged account that a session runs everything as.
+
+    Some compositors refuse to run as root (sway) or drop privileges they
+    were never given (kwin_wayland); a desktop is a user's anyway.
+    """
+    name: str
+    uid: int
+    gid: int
+
+    NAME = "zorelik-e2e"
+
+    @classmethod
+    def for_tests(cls):
+        """The account to run desktops as: none when not root (run as
+        ourselves), else the tests' own system account, created on first use."""
+        if os.geteuid() != 0:
+            return None
+        import pwd
+        try:
+            entry = pwd.getpwnam(cls.NAME)
+        except KeyError:
+            subprocess.run(["useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent",
+                            "--shell", "/usr/sbin/nologin", cls.NAME],
+                           check=True, capture_output=True)
+            entry = pwd.getpwnam(cls.NAME)
+        return cls(cls.NAME, entry.pw_uid, entry.pw_gid)
+
+    def command(self, argv):
+        return ["setpriv", f"--reuid={self.uid}", f"--regid={self.gid}", "--init-groups", "--",
+                *argv]
+
+    def own(self, path):
+        """Give a folder and everything in it to the account."""
+        for folder, dirs, files in os.walk(path):
+            os.chown(folder, self.uid, self.gid)
+            for name in files:
+                os.chown(os.path.join(folder, name), self.uid, self.gid, follow_symlinks=False)
+
+
 class Install:
     """A copy of the program in a folder of its own.
 
@@ -405,18 +446,23 @@ def _stop_leftover_sessions():
         session.stop()
 
 
-class XSession:
-    """Xvfb + a window manager + trayer (+ picom) + session bus + AT-SPI bus."""
+class DesktopSession:
+    """What every desktop of the tests shares: a private folder with HOME and
+    XDG_RUNTIME_DIR, children watched until the end, the program under test,
+    and X tools, the pointer and the keyboard against DISPLAY.
 
-    def __init__(self, size=SCREEN_SIZE, tray=True, compositor=False, accessibility=True,
-                 wm=None):
-        self.wm = wm or window_manager_choice()
-        if self.wm not in WINDOW_MANAGERS:
-            raise ValueError(f"unknown window manager {self.wm!r}")
+    Subclasses start the desktop itself in _start_desktop(). With a user
+    (see UserAccount), the session's folder belongs to that account and every
+    child, tool and program runs as it.
+    """
+
+    # The class (of WM_CLASS) of the window that holds the tray icons.
+    TRAY_PANEL_CLASS = "trayer"
+
+    def __init__(self, size=SCREEN_SIZE, accessibility=False, user=None):
         self.size = size
-        self.with_tray = tray
-        self.with_compositor = compositor
         self.with_accessibility = accessibility
+        self.user = user
         self.procs = []
         self.programs = []
         self.display = None
@@ -447,16 +493,12 @@ class XSession:
         self.runtime_dir = self.tmp / "runtime"
         self.home.mkdir()
         self.runtime_dir.mkdir(mode=0o700)
-        self._start_xvfb()
-        self._write_wm_config()
-        self._start(self.wm_argv(), self.wm)
-        wait_until(lambda: self._ok(["wmctrl", "-m"]), what=self.wm)
-        if self.with_tray:
-            self._start_tray()
-        if self.with_compositor:
-            picom = self._start(["picom", "--backend", "xrender", "--config", "/dev/null"], "picom")
-            wait_until(lambda: self.windows_of_pid(picom.pid), what="picom")
-        self._start_buses()
+        if self.user:
+            self.user.own(self.tmp)
+        self._start_desktop()
+
+    def _start_desktop(self):
+        raise NotImplementedError
 
     def stop(self, failed=False):
         _live_sessions.discard(self)
@@ -478,7 +520,12 @@ class XSession:
                 stream.write(f"--- {proc.name} log (tail) ---\n{text[-4000:]}\n")
 
     def _start_xvfb(self, attempts=10):
-        """Xvfb on a free display number.
+        """Xvfb on a free display number, as the session's display."""
+        self.display = self.start_x_server()
+        wait_until(lambda: self._ok(["xdpyinfo"]), what="Xvfb to answer")
+
+    def start_x_server(self, extra_args=(), name="xvfb", attempts=10):
+        """Another Xvfb on a free display number; returns its DISPLAY.
 
         The number is picked at random well above the ones people type by hand
         (:0, :1, :99), so that a desktop or a hand-started Xvfb cannot take
@@ -494,7 +541,7 @@ class XSession:
             try:
                 xvfb = self._start(["Xvfb", f":{number}", "-displayfd", str(write_fd),
                                     "-screen", "0", f"{w}x{h}x24", "-nolisten", "tcp",
-                                    "-noreset"], "xvfb", pass_fds=(write_fd,))
+                                    "-noreset", *extra_args], name, pass_fds=(write_fd,))
                 os.close(write_fd)
                 write_fd = None
                 # Xvfb writes the number once it accepts connections.
@@ -504,44 +551,10 @@ class XSession:
                 if write_fd is not None:
                     os.close(write_fd)
             if answer == str(number):
-                self.display = f":{number}"
-                wait_until(lambda: self._ok(["xdpyinfo"]), what="Xvfb to answer")
-                return
+                return f":{number}"
             xvfb.stop()
             self.procs.remove(xvfb)
         raise WaitTimeout(f"no free display in {attempts} tries")
-
-    def _write_wm_config(self):
-        if self.wm == "fluxbox":
-            folder = self.home / ".fluxbox"
-            folder.mkdir(exist_ok=True)
-            for name, text in FLUXBOX_FILES.items():
-                (folder / name).write_text(text)
-
-    def wm_argv(self):
-        """The command that starts the session's window manager (another one too)."""
-        if self.wm == "fluxbox":
-            return ["fluxbox", "-rc", self.home / ".fluxbox" / "init"]
-        return ["openbox", "--sm-disable"]
-
-    def _start_tray(self, attempts=3):
-        def ready():
-            # The panel exists and the window manager has taken its strut.
-            area = self.workarea()
-            return self.tray_panel() and area is not None and area.height < self.size[1]
-
-        for attempt in range(attempts):
-            trayer = self._start(TRAYER_ARGS, "trayer")
-            try:
-                wait_until(ready, timeout=10, what="the trayer panel and its strut")
-                return
-            except WaitTimeout:
-                # Seen once under load: a panel the window manager never took
-                # in. A new panel is managed like any other window.
-                if attempt == attempts - 1:
-                    raise
-                trayer.stop()
-                self.procs.remove(trayer)
 
     def _start_buses(self):
         read_fd, write_fd = os.pipe()
@@ -585,10 +598,16 @@ class XSession:
         return self._base_env()
 
     def _start(self, argv, name, pass_fds=(), env=None):
-        proc = Proc(name, argv, env or self._base_env(), self.tmp, pass_fds=pass_fds)
+        proc = Proc(name, self._as_user(argv), env or self._base_env(), self.tmp,
+                    pass_fds=pass_fds)
         self.procs.append(proc)
         self._watchdog.watch(proc.pid)
         return proc
+
+    def _as_user(self, argv):
+        """argv as text, run as the session's user when it has one."""
+        argv = [str(a) for a in argv]
+        return self.user.command(argv) if self.user else argv
 
     def start_helper(self, argv, name=None, env=None):
         """Start another program (xclock, a fake handler, ...) in the session.
@@ -607,7 +626,10 @@ class XSession:
         if not binary:
             raise RuntimeError("ZORELIK_BIN is not set: point it at the built program")
         self._launches += 1
-        return Install(binary, self.tmp / f"install-{self._launches}")
+        install = Install(binary, self.tmp / f"install-{self._launches}")
+        if self.user:
+            self.user.own(install.folder)
+        return install
 
     def launch(self, install=None, lang="C.UTF-8", fake_time=None, tz="UTC", env=None,
                args=()):
@@ -633,7 +655,7 @@ class XSession:
         program_env |= env or {}
         program_env = {k: v for k, v in program_env.items() if v is not None}
         name = f"zorelik-{len(self.programs) + 1}"
-        program = Program(self, install, name, [install.exe, *args], program_env)
+        program = Program(self, install, name, self._as_user([install.exe, *args]), program_env)
         self.programs.append(program)
         self._watchdog.watch(program.pid)
         return program
@@ -642,7 +664,7 @@ class XSession:
 
     def run(self, *argv, check=True, timeout=30, env=None):
         """Run a tool against the display; its stdout as text."""
-        result = subprocess.run([str(a) for a in argv], env=self._base_env() | (env or {}),
+        result = subprocess.run(self._as_user(argv), env=self._base_env() | (env or {}),
                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
         if check and result.returncode != 0:
             raise subprocess.CalledProcessError(result.returncode, argv, result.stdout,
@@ -758,17 +780,17 @@ class XSession:
         return Geometry(*values[:4]) if values else None
 
     def tray_panel(self):
-        """trayer's panel window, or None."""
-        return next((n.id for n in self.tree() if n.wm_class == ("panel", "trayer")), None)
+        """The window that holds the tray icons (trayer's panel), or None."""
+        return next((n.id for n in self.tree() if n.wm_class[1:] == (self.TRAY_PANEL_CLASS,)), None)
 
     def tray_icons(self, pid=None):
-        """Windows embedded in trayer's panel, optionally only those of pid.
+        """Windows embedded in the tray panel, optionally only those of pid.
 
-        An icon's own window carries its program's _NET_WM_PID; trayer's
+        An icon's own window carries its program's _NET_WM_PID; the panel's
         wrapper windows around it carry none.
         """
         nodes = self.tree()
-        panel = next((n for n in nodes if n.wm_class == ("panel", "trayer")), None)
+        panel = next((n for n in nodes if n.wm_class[1:] == (self.TRAY_PANEL_CLASS,)), None)
         if panel is None:
             return []
         panel_pid = self.pid_of(panel.id)
@@ -881,7 +903,7 @@ class XSession:
     def capture(self, window=None):
         """The screen (or one window) as an Image; with picom, blends included."""
         target = hex(window) if window else "root"
-        raw = subprocess.run(["import", "-window", target, "-depth", "8", "rgb:-"],
+        raw = subprocess.run(self._as_user(["import", "-window", target, "-depth", "8", "rgb:-"]),
                              env=self._base_env(), capture_output=True, check=True,
                              timeout=30).stdout
         geometry = self.geometry(window) if window else Geometry(0, 0, *self.size)
@@ -896,7 +918,7 @@ class XSession:
 
         Raises LookupError while the application is not (yet) registered.
         """
-        result = subprocess.run([SYSTEM_PYTHON, str(HERE), "atspi-tree", str(pid)],
+        result = subprocess.run(self._as_user([SYSTEM_PYTHON, HERE, "atspi-tree", pid]),
                                 env=self._base_env(), capture_output=True, timeout=60)
         if result.returncode == 3:
             raise LookupError(f"no accessible application with pid {pid}")
@@ -1038,6 +1060,63 @@ class XSession:
             *self.SNI_WATCHER, "org.kde.StatusNotifierWatcher.RegisteredStatusNotifierItems"))
 
 
+class XSession(DesktopSession):
+    """Xvfb + a window manager + trayer (+ picom) + session bus + AT-SPI bus."""
+
+    def __init__(self, size=SCREEN_SIZE, tray=True, compositor=False, accessibility=True,
+                 wm=None):
+        super().__init__(size=size, accessibility=accessibility)
+        self.wm = wm or window_manager_choice()
+        if self.wm not in WINDOW_MANAGERS:
+            raise ValueError(f"unknown window manager {self.wm!r}")
+        self.with_tray = tray
+        self.with_compositor = compositor
+
+    def _start_desktop(self):
+        self._start_xvfb()
+        self._write_wm_config()
+        self._start(self.wm_argv(), self.wm)
+        wait_until(lambda: self._ok(["wmctrl", "-m"]), what=self.wm)
+        if self.with_tray:
+            self._start_tray()
+        if self.with_compositor:
+            picom = self._start(["picom", "--backend", "xrender", "--config", "/dev/null"], "picom")
+            wait_until(lambda: self.windows_of_pid(picom.pid), what="picom")
+        self._start_buses()
+
+    def _write_wm_config(self):
+        if self.wm == "fluxbox":
+            folder = self.home / ".fluxbox"
+            folder.mkdir(exist_ok=True)
+            for name, text in FLUXBOX_FILES.items():
+                (folder / name).write_text(text)
+
+    def wm_argv(self):
+        """The command that starts the session's window manager (another one too)."""
+        if self.wm == "fluxbox":
+            return ["fluxbox", "-rc", self.home / ".fluxbox" / "init"]
+        return ["openbox", "--sm-disable"]
+
+    def _start_tray(self, attempts=3):
+        def ready():
+            # The panel exists and the window manager has taken its strut.
+            area = self.workarea()
+            return self.tray_panel() and area is not None and area.height < self.size[1]
+
+        for attempt in range(attempts):
+            trayer = self._start(TRAYER_ARGS, "trayer")
+            try:
+                wait_until(ready, timeout=10, what="the trayer panel and its strut")
+                return
+            except WaitTimeout:
+                # Seen once under load: a panel the window manager never took
+                # in. A new panel is managed like any other window.
+                if attempt == attempts - 1:
+                    raise
+                trayer.stop()
+                self.procs.remove(trayer)
+
+
 class EventLog:
     def __init__(self, path, proc):
         self.path, self.proc = Path(path), proc
@@ -1117,12 +1196,13 @@ class BusLog:
 class SessionTestCase(unittest.TestCase):
     """One session for all tests of a class; programs are stopped after each test."""
 
+    session_class = None  # XSession unless a subclass names another DesktopSession
     session_options = {}
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.session = XSession(**cls.session_options)
+        cls.session = (cls.session_class or XSession)(**cls.session_options)
         cls.session.__enter__()
 
     @classmethod

@@ -1,0 +1,280 @@
+"""The checks every desktop gets, run against one session per test class.
+
+A test module per desktop (test_desktop_<name>.py) names its session class;
+what the desktop cannot do at all is said by the session class's SUPPORTS_*,
+PLACES_ITSELF, COMPOSITES, TRAY and NO_INPUT, and the test skips that part
+with the reason (or checks the documented difference) and checks the rest.
+
+Pixels are read from the compositor's own screenshot and compared with the
+desktop as it was before the widget came up.
+"""
+
+import time
+import unittest
+
+import test_settings_file as settings
+from wayland_session import NoInput, Unavailable, log_dir
+from xsession import Geometry, SessionTestCase, WaitTimeout, wait_until
+
+DESIGN_GEOMETRY = Geometry(524, 428, 115, 117)
+SIZE = (115, 117)
+STORED_PLACE = (300, 200)
+OPACITY = 175
+BODY = (56, 56, 56)  # the skin's flat body colour
+OTHER_WINDOW = (192, 160, 32)  # a flat window of another program
+ABOVE = "_NET_WM_STATE_ABOVE"
+SKIP_TASKBAR = "_NET_WM_STATE_SKIP_TASKBAR"
+SKIN = (57, 110)  # a window point on the skin, a move handle
+# Window points in the magenta surround: left and right edge columns, the
+# corners the rounded panel leaves out, the row under the panel.
+SURROUND_POINTS = [(1, 58), (110, 58), (113, 2), (0, 0), (114, 116), (57, 116)]
+# Window points on the flat body of the skin, away from every text.
+BODY_POINTS = [(10, 30), (95, 30), (10, 60), (100, 60)]
+# Seconds between a drag's motions and before its release: a hand's pace
+# rather than a machine's, since the widget (or the compositor) follows each
+# motion with a move that goes through the compositor.
+DRAG_STEP = 0.05
+TOLERANCE = 3  # per channel: rounding in the blend and the colour conversion
+
+
+def at(g):
+    return (g.x, g.y)
+
+
+def size(g):
+    return (g.width, g.height)
+
+
+def stored_place_ini(left, top):
+    return settings.file_bytes([settings.PLACEMENT, f"Top={top}", f"Left={left}",
+                                "Width=115", "Height=117"])
+
+
+def write_ini(session, install, data):
+    """The settings file, owned by whoever runs the program."""
+    install.ini.write_bytes(data)
+    if session.user:
+        session.user.own(install.folder)
+
+
+def blend(top, below, alpha=OPACITY):
+    return tuple(round((t * alpha + b * (255 - alpha)) / 255) for t, b in zip(top, below))
+
+
+def shaded(seen, behind, darkest=0.4):
+    """seen is behind darkened by one factor (a shadow), at most to `darkest`."""
+    k = max(seen) / max(max(behind), 1)
+    return darkest <= k <= 1 and close_to(seen, tuple(round(c * k) for c in behind))
+
+
+def close_to(a, b, tolerance=TOLERANCE):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+class DesktopTest(SessionTestCase):
+    """One desktop for the class; a screenshot of it without the widget first."""
+
+    @classmethod
+    def setUpClass(cls):
+        try:
+            super().setUpClass()
+        except Unavailable as e:
+            raise unittest.SkipTest(str(e))
+        try:
+            cls.desktop = cls.session.capture(keep_as=f"{cls.session.NAME}-desktop.png")
+        except BaseException:
+            cls.session.stop(failed=True)
+            raise
+
+    def place(self, win):
+        """Where the window is, once the desktop has it at 115 x 117."""
+        s = self.session
+
+        def settled():
+            g = s.geometry(win)
+            return (g.width, g.height) == SIZE and g
+        try:
+            return wait_until(settled, timeout=10, what="the window at 115 x 117")
+        except WaitTimeout:
+            raise AssertionError(f"window at {s.geometry(win)}, not 115 x 117") from None
+
+
+class DesktopChecks:
+    """The tests; mixed into a DesktopTest subclass that names the session class."""
+
+    def test_floats_at_its_place_at_its_size(self):
+        s = self.session
+        cases = [  # label, settings file, place expected where the desktop honours it
+            ("no settings file", None, at(DESIGN_GEOMETRY)),
+            ("stored place", stored_place_ini(*STORED_PLACE), STORED_PLACE),
+        ]
+        for label, ini, place in cases:
+            with self.subTest(label):
+                install = s.install()
+                if ini is not None:
+                    write_ini(s, install, ini)
+                w = self.launch(install=install)
+                g = self.place(w.window)
+                if s.PLACES_ITSELF:
+                    wait_until(lambda: at(s.geometry(w.window)) == place, timeout=5,
+                               what=f"the window at {place}")
+                else:
+                    # The compositor chooses: the window floats, with its own size.
+                    node = s.tree_node(w.window)
+                    self.assertEqual(node["type"], "floating_con", node)
+                    r = node["rect"]
+                    self.assertEqual((r["width"], r["height"]), SIZE)
+                    self.assertEqual((r["x"], r["y"]), (g.x, g.y))
+                w.stop()
+
+    def test_surround_shows_the_desktop_and_the_panel_blends(self):
+        s = self.session
+        w = self.launch()
+        g = self.place(w.window)
+        if s.PLACES_ITSELF:
+            g = wait_until(lambda: at(s.geometry(w.window)) == at(DESIGN_GEOMETRY)
+                           and s.geometry(w.window), timeout=5, what="the design place")
+        time.sleep(1.0)  # the first frames reach the screen
+        shot = s.capture(keep_as=f"{s.NAME}.png")
+        for x, y in SURROUND_POINTS:
+            with self.subTest("surround", x=x, y=y):
+                behind = self.desktop.pixel(g.x + x, g.y + y)
+                seen = shot.pixel(g.x + x, g.y + y)
+                if s.SHADOW_UNDER_WINDOWS:
+                    # The desktop darkened by the compositor's shadow, never
+                    # a colour of the window's own (black, magenta).
+                    self.assertTrue(shaded(seen, behind), f"{seen}: not a shade of {behind}")
+                else:
+                    self.assertTrue(close_to(seen, behind), f"{seen} where the desktop shows {behind}")
+        for x, y in BODY_POINTS:
+            with self.subTest("panel", x=x, y=y):
+                behind = self.desktop.pixel(g.x + x, g.y + y)
+                expected = blend(BODY, behind) if s.COMPOSITES else BODY
+                self.assertTrue(close_to(shot.pixel(g.x + x, g.y + y), expected),
+                                f"{shot.pixel(g.x + x, g.y + y)}, not {expected} "
+                                f"(body {BODY} over {behind})")
+
+    def test_on_top_and_no_taskbar_entry(self):
+        s = self.session
+        w = self.launch()
+        for label, atom, support in (("on top", ABOVE, s.SUPPORTS_ABOVE),
+                                     ("no taskbar entry", SKIP_TASKBAR, s.SUPPORTS_TASKBAR_STATE)):
+            with self.subTest(label):
+                if support is not True:
+                    self.skipTest(support)
+                try:
+                    wait_until(lambda: atom in s.net_wm_state(w.window), timeout=5,
+                               what=f"{atom} in _NET_WM_STATE")
+                except WaitTimeout:
+                    self.fail(f"{atom} not in _NET_WM_STATE {s.net_wm_state(w.window)}")
+
+    def test_drag_moves_it(self):
+        s = self.session
+        w = self.launch()
+        g = self.place(w.window)
+        by = (60, 40)
+        try:
+            s.drag((g.x + SKIN[0], g.y + SKIN[1]), (g.x + SKIN[0] + by[0], g.y + SKIN[1] + by[1]),
+                   step_delay=DRAG_STEP)
+        except NoInput as e:
+            self.skipTest(str(e))
+        moved = (g.x + by[0], g.y + by[1])
+        try:
+            wait_until(lambda: at(s.geometry(w.window)) == moved, timeout=5, what="the dragged place")
+        except WaitTimeout:
+            self.fail(f"dragged by {by} from {at(g)}: window at {s.geometry(w.window)}")
+        self.assertEqual(size(s.geometry(w.window)), SIZE)
+
+    def test_stays_above_an_active_window(self):
+        s = self.session
+        if s.SUPPORTS_ABOVE is not True:
+            self.skipTest(s.SUPPORTS_ABOVE)
+        w = self.launch()
+        g = self.place(w.window)
+        # A flat window over the widget's place, then made the active one.
+        colour = "#%02x%02x%02x" % OTHER_WINDOW
+        other = s.start_helper(["xlogo", "-bg", colour, "-fg", colour,
+                                "-geometry", f"400x400+{g.x - 100}+{g.y - 100}"], "xlogo")
+        other_win = wait_until(lambda: next(iter(s.run("xdotool", "search", "--onlyvisible",
+                                                       "--class", "xlogo").split()), None),
+                               what="the other window")
+        s.run("wmctrl", "-i", "-a", other_win)
+        time.sleep(1.0)  # the desktop restacks and repaints
+        g = s.geometry(w.window)
+        shot = s.capture(keep_as=f"{s.NAME}-above.png")
+        x, y = SURROUND_POINTS[0]
+        self.assertTrue(close_to(shot.pixel(g.x + x, g.y + y), OTHER_WINDOW),
+                        "the other window is not under the widget's place")
+        expected = blend(BODY, OTHER_WINDOW) if s.COMPOSITES else BODY
+        for x, y in BODY_POINTS:
+            with self.subTest(x=x, y=y):
+                self.assertTrue(close_to(shot.pixel(g.x + x, g.y + y), expected),
+                                f"{shot.pixel(g.x + x, g.y + y)}, not the panel ({expected})")
+        other.stop()
+
+    def test_snaps_to_the_screen_edges(self):
+        s = self.session
+        if not s.WIDGET_MOVES_ITSELF:
+            self.skipTest(f"{s.NAME} ignores an X client's own moves: the drag is the "
+                          "compositor's, without snapping")
+        install = s.install()
+        write_ini(s, install, settings.file_bytes([settings.SNAP, "Snap=1"]))
+        w = self.launch(install=install)
+        g = self.place(w.window)
+        right = s.size[0] - SIZE[0]
+        cases = [  # label, proposed top-left, expected top-left
+            ("left 9 px from the edge", (9, 300), (0, 300)),
+            ("left 10 px from the edge", (10, 300), (10, 300)),
+            ("top 9 px from the edge", (500, 9), (500, 0)),
+            ("right 9 px from the edge", (right - 9, 300), (right, 300)),
+        ]
+        for label, proposed, expected in cases:
+            with self.subTest(label):
+                g = s.geometry(w.window)
+                try:
+                    s.drag((g.x + SKIN[0], g.y + SKIN[1]),
+                           (proposed[0] + SKIN[0], proposed[1] + SKIN[1]), step_delay=DRAG_STEP)
+                except NoInput as e:
+                    self.skipTest(str(e))
+                try:
+                    wait_until(lambda: at(s.geometry(w.window)) == expected, timeout=5,
+                               what=f"the window at {expected}")
+                except WaitTimeout:
+                    self.fail(f"dragged to {proposed}: window at {s.geometry(w.window)}")
+
+    def test_close_saves_the_real_place_and_size(self):
+        s = self.session
+        install = s.install()
+        write_ini(s, install, stored_place_ini(*STORED_PLACE))
+        w = self.launch(install=install)
+        g = self.place(w.window)
+        if s.PLACES_ITSELF:
+            wait_until(lambda: at(s.geometry(w.window)) == STORED_PLACE, timeout=5,
+                       what="the stored place")
+            g = s.geometry(w.window)
+        s.close_window(w.window)
+        self.assertEqual(w.wait(), 0, w.log())
+        data = install.ini.read_bytes()
+        saved = {key: settings.ini_value(data, settings.PLACEMENT, key)
+                 for key in ("Left", "Top", "Width", "Height")}
+        self.assertEqual(saved, {"Left": str(g.x), "Top": str(g.y),
+                                 "Width": str(g.width), "Height": str(g.height)})
+
+    def test_tray(self):
+        s = self.session
+        if s.TRAY is None:
+            self.skipTest(f"{s.NAME} alone runs no tray host (the desktop's panel does)")
+        w = self.launch()
+        if s.TRAY == "xembed":
+            icon = w.tray_icon()
+            known = set(s.windows_of_pid(w.pid, visible_only=True))
+            s.click_window(icon, 8, 8, button=3)
+            menu = wait_until(lambda: next((x for x in s.windows_of_pid(w.pid, visible_only=True)
+                                            if x not in known), None),
+                              timeout=10, what="the tray menu")
+            self.assertGreater(s.geometry(menu).height, 50)
+            s.key("Escape")
+        else:
+            item = wait_until(lambda: s.sni_item_of(w.pid), timeout=20,
+                              what="the program's item with the StatusNotifierWatcher")
+            self.assertTrue(s.sni_property(item, "Menu").startswith("/"), "the item has no menu")

@@ -1,0 +1,93 @@
+"""The widget on weston 10 with XWayland, and without a usable X server.
+
+weston's headless backend has no input device, so the drag is checked on a
+second weston that runs on its x11 backend in a private Xvfb, where the
+Xvfb's pointer is weston's own.
+"""
+
+import random
+import re
+import secrets
+import time
+import unittest
+from pathlib import Path
+
+from desktop_checks import BODY, DesktopChecks, DesktopTest, blend, close_to
+from wayland_session import BACKGROUND, WestonSession, log_dir
+from xsession import SessionTestCase, wait_until
+
+
+class WestonTest(DesktopChecks, DesktopTest):
+    session_class = WestonSession
+
+
+class WestonDragTest(DesktopTest):
+    session_class = WestonSession
+    session_options = {"backend": "x11"}
+
+    test_drag_moves_it = DesktopChecks.test_drag_moves_it
+
+
+def platform_plugins(pid):
+    maps = Path(f"/proc/{pid}/maps").read_text()
+    return sorted({m.group(1) for m in re.finditer(r"/platforms/(lib[^/\s]+\.so)", maps)})
+
+
+def unused_display():
+    """A display number nothing listens on."""
+    while True:
+        number = random.randrange(2000, 3000)
+        if not any(Path(p).exists() for p in (f"/tmp/.X11-unix/X{number}", f"/tmp/.X{number}-lock")):
+            return f":{number}"
+
+
+class WithoutX11Test(SessionTestCase):
+    """DISPLAY set but no X server to be had."""
+
+    session_class = WestonSession
+
+    def refusing_x_server(self):
+        """An X server that wants a cookie the program does not have."""
+        s = self.session
+        authority = s.tmp / "refusing.xauth"
+        s.run("xauth", "-f", authority, "add", ":0", "MIT-MAGIC-COOKIE-1", secrets.token_hex(16))
+        return s.start_x_server(["-auth", authority], "refusing-xvfb")
+
+    def test_runs_natively_on_wayland_when_x_cannot_be_reached(self):
+        s = self.session
+        for label, display in (("X server refuses", self.refusing_x_server()),
+                               ("no X server", unused_display())):
+            with self.subTest(label, display=display):
+                w = s.launch(env={"DISPLAY": display, "QT_QPA_PLATFORM": None})
+                wait_until(lambda: not w.running or "libqwayland" in " ".join(platform_plugins(w.pid)),
+                           what="the Wayland platform plugin")
+                self.assertTrue(w.running, f"exited with {w.returncode}:\n{w.log()}")
+
+                # The skin's body, at the chosen opacity over weston's background,
+                # covers some 550 of the points on a 4-pixel grid.
+                body = blend(BODY, BACKGROUND)
+
+                def face_shown():
+                    shot = s.capture()
+                    return sum(close_to(shot.pixel(x, y), body) for y in range(0, s.size[1], 4)
+                               for x in range(0, s.size[0], 4)) > 300
+                wait_until(face_shown, timeout=15, interval=0.5, what="the face on the screen")
+                s.screenshot(log_dir() / f"weston-native-{len(s.programs)}.png")
+                self.assertTrue(w.running, w.log())
+                w.stop()
+
+    def test_fails_cleanly_when_neither_can_be_reached(self):
+        s = self.session
+        for label, env in (("no Wayland socket named", {"WAYLAND_DISPLAY": None}),
+                           ("Wayland socket missing", {"WAYLAND_DISPLAY": "wayland-nothing"})):
+            with self.subTest(label):
+                w = s.launch(env=env | {"DISPLAY": unused_display(), "QT_QPA_PLATFORM": None})
+                status = w.wait(20)
+                # A signal (abort, segfault) gives a negative status.
+                self.assertGreater(status, 0, w.log())
+                lines = [line for line in w.log().splitlines() if line.strip()]
+                self.assertEqual(len(lines), 1, lines)
+
+
+if __name__ == "__main__":
+    unittest.main()
