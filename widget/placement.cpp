@@ -23,9 +23,11 @@ void TForm1::settlePlacement() {
         return;
     // A compositor busy at the mapping may have dropped the states written
     // before it (seen with mutter); asking again changes nothing otherwise.
-    x11::requestSkipTaskbar(this);
-    if (m_stayOnTop)
-        x11::requestAbove(this, true);
+    if (desktopPlacement() == Placement::ByProgram) {
+        x11::requestSkipTaskbar(this);
+        if (m_stayOnTop)
+            x11::requestAbove(this, true);
+    }
     syncPositionFromServer();
     if (!wanted || *wanted == clientPosition() || desktopPlacement() != Placement::ByProgram)
         return;

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QWindow>
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <xcb/xcb.h>
@@ -70,8 +71,23 @@ xcb_window_t windowId(QWidget *window) {
     return xcb_window_t(handle ? handle->winId() : window->winId());
 }
 
+// A window manager that lists what it supports is asked only for that:
+// weston's X window manager, asked for states it lacks, left the window
+// deaf to its close.
+bool unsupported(xcb_ewmh_connection_t *e, xcb_atom_t state) {
+    xcb_ewmh_get_atoms_reply_t supported{};
+    if (!xcb_ewmh_get_supported_reply(e, xcb_ewmh_get_supported(e, Screen), &supported, nullptr))
+        return false;
+    const bool listed = std::find(supported.atoms, supported.atoms + supported.atoms_len, state) !=
+                        supported.atoms + supported.atoms_len;
+    xcb_ewmh_get_atoms_reply_wipe(&supported);
+    return !listed;
+}
+
 void requestState(xcb_ewmh_connection_t *e, QWidget *window, bool add, xcb_atom_t first,
                   xcb_atom_t second) {
+    if (unsupported(e, first))
+        return;
     xcb_ewmh_request_change_wm_state(e, Screen, windowId(window),
                                      add ? XCB_EWMH_WM_STATE_ADD : XCB_EWMH_WM_STATE_REMOVE, first,
                                      second, XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);

@@ -253,7 +253,12 @@ class DesktopChecks:
                        what="the stored place")
             g = s.geometry(w.window)
         s.close_window(w.window)
-        self.assertEqual(w.wait(), 0, w.log())
+        try:
+            status = w.wait()
+        except WaitTimeout:
+            s.screenshot(log_dir() / f"{s.NAME}-after-close.png")
+            self.fail(f"still running after the close:\n{w.log()}\n{s.run('xwininfo', '-root', '-tree')}")
+        self.assertEqual(status, 0, w.log())
         data = install.ini.read_bytes()
         saved = {key: settings.ini_value(data, settings.PLACEMENT, key)
                  for key in ("Left", "Top", "Width", "Height")}
