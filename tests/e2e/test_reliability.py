@@ -13,53 +13,14 @@ import time
 import unittest
 from pathlib import Path
 
-from xsession import DEFAULT_TIMEOUT, Geometry, Install, Program, SessionTestCase, wait_until
+from helpers import (
+    DESIGN, FIELDS, ON_TOP, PLACEMENT, SNAP, TITLE, program_values, section, setpriv_nobody,
+    start_program, stray_files)
+from xsession import DEFAULT_TIMEOUT, Geometry, Install, SessionTestCase, wait_until
 
-TITLE = "Зорелік 2008"
-PLACEMENT = "Розміщення вікна"
-ONTOP = "Збереження параметрів: Відображати поверх вікон"
-SNAP = "Збереження параметрів: Захват вікна до екрану"
-# The program's six values in the order it writes them.
-FIELDS = [(PLACEMENT, "Top"), (PLACEMENT, "Left"), (PLACEMENT, "Width"),
-          (PLACEMENT, "Height"), (ONTOP, "OnTop"), (SNAP, "Snap")]
-DESIGN = {"Top": "428", "Left": "524", "Width": "115", "Height": "117", "OnTop": "1",
-          "Snap": "0"}
 MiB = 1 << 20
 SLOW = 120.0  # only a hang takes this long, even for a 50 MiB file
 SEED = int(os.environ.get("ZORELIK_TEST_SEED", random.randrange(1 << 32)))
-
-
-def cp(text):
-    return text.encode("cp1251")
-
-
-def section(name):
-    return b"[" + cp(name) + b"]\r\n"
-
-
-def ini_values(data):
-    """{(section, key): value} as a private profile reader sees them, first one wins."""
-    values = {}
-    current = None
-    for raw in data.split(b"\n"):
-        line = raw.strip(b" \t\r\v\f")
-        if line.startswith(b"["):
-            close = line.rfind(b"]")
-            if close > 0:
-                current = line[1:close].strip(b" \t\r\v\f").decode("cp1251", "replace").lower()
-            continue
-        if current is None or line.startswith(b";") or b"=" not in line:
-            continue
-        key, value = line.split(b"=", 1)
-        name = (current, key.strip(b" \t\r\v\f").decode("cp1251", "replace").lower())
-        values.setdefault(name, value.strip(b" \t\r\v\f").decode("cp1251", "replace"))
-    return values
-
-
-def program_values(data):
-    """The six values the file holds ({key: text}; a missing one is None)."""
-    values = ini_values(data)
-    return {key: values.get((sect.lower(), key.lower())) for sect, key in FIELDS}
 
 
 def assert_in_order(test, data, pieces):
@@ -70,22 +31,6 @@ def assert_in_order(test, data, pieces):
         test.assertGreaterEqual(found, 0, f"foreign bytes #{i} ({piece[:40]!r}..., {len(piece)} "
                                           f"bytes) lost or changed")
         at = found + len(piece)
-
-
-def start_program(session, install, argv_prefix=(), env=None, accessibility=True):
-    """The program from install, optionally behind a wrapper such as setpriv."""
-    program_env = session.env | {"QT_QPA_PLATFORM": "xcb", "TZ": "UTC"}
-    if accessibility:
-        program_env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-    program_env |= env or {}
-    program_env = {k: v for k, v in program_env.items() if v is not None}
-    name = f"zorelik-{len(session.programs) + 1}"
-    program = Program(session, install, name, [*argv_prefix, install.exe], program_env)
-    session.programs.append(program)
-    watchdog = getattr(session, "_watchdog", None)  # kills it if the runner dies
-    if watchdog is not None:
-        watchdog.watch(program.pid)
-    return program
 
 
 def drag_window(session, win, dx, dy):
@@ -102,11 +47,6 @@ def drag_window(session, win, dx, dy):
         return same and now
 
     return wait_until(settled, interval=0.05, what="the window to settle")
-
-
-def stray_files(install):
-    return sorted(p.name for p in install.folder.iterdir()
-                  if p.name not in (install.exe.name, install.ini.name))
 
 
 def temp_writer(name):
@@ -136,7 +76,7 @@ def hundred_thousand_lines(folder, ini, rng):
         return b"".join(b"[Section %d]\r\nTop=%d\r\nLeft=%d\r\n;x=%d\r\n\r\n" % (i, i, i, i)
                         for i in range(first, first + count))
     before, after = block(0, 10_000), block(10_000, 10_000)
-    ini.write_bytes(before + section(PLACEMENT) + b"tOP=250\r\n" + section(ONTOP)
+    ini.write_bytes(before + section(PLACEMENT) + b"tOP=250\r\n" + section(ON_TOP)
                     + b"OnTop=0\r\n" + after)
     return [before, after]
 
@@ -210,19 +150,6 @@ class HostileSettingsFileTest(SessionTestCase):
         self.rng = random.Random(SEED)
         sys.stderr.write(f"\n[seed {SEED}] ")
 
-    def _nobody_prefix(self):
-        """Wrapper that runs the program as a user that permissions bind."""
-        if os.geteuid() != 0:
-            return []
-        if not shutil.which("setpriv"):
-            self.skipTest("running as root and setpriv is missing")
-        prefix = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
-        probe = subprocess.run([*prefix, "xdpyinfo"], env=self.session.env,
-                               capture_output=True, timeout=30)
-        if probe.returncode != 0:
-            self.skipTest("user nobody cannot reach the test display (X access control)")
-        return prefix
-
     def _private_folder(self, owner):
         """A folder outside the session's root-only tree, owned by owner."""
         folder = Path(tempfile.mkdtemp(prefix="zorelik-rel-"))
@@ -251,8 +178,9 @@ class HostileSettingsFileTest(SessionTestCase):
             with self.subTest(label):
                 prefix, env, owner = [], {}, pwd.getpwuid(os.geteuid())
                 if make is unreadable:
-                    prefix = self._nobody_prefix()
-                    if prefix:
+                    # Only a process that permissions bind can be refused the file.
+                    if os.geteuid() == 0:
+                        prefix = setpriv_nobody(self)
                         owner = pwd.getpwnam("nobody")
                 if prefix:
                     folder = self._private_folder(owner)
@@ -364,7 +292,7 @@ def render(template, values):
         .replace(b"%LEFT%", values["Left"].encode()) \
         .replace(b"%WIDTH%", values["Width"].encode()) \
         .replace(b"%HEIGHT%", values["Height"].encode()) \
-        .replace(b"%ONTOP%", values["OnTop"].encode()) \
+        .replace(b"%ON_TOP%", values["OnTop"].encode()) \
         .replace(b"%SNAP%", values["Snap"].encode())
 
 
@@ -386,8 +314,8 @@ def crash_template(rng):
 
     return (b"[Foreign head]\r\n" + filler(b"h", 2500) + section(PLACEMENT)
             + b"Top=%TOP%\r\n" + filler(b"p", 200) + b"Left=%LEFT%\r\nWidth=%WIDTH%\r\n"
-            + b"Height=%HEIGHT%\r\n[Foreign middle]\r\n" + filler(b"m", 2500) + section(ONTOP)
-            + b"OnTop=%ONTOP%\r\n" + section(SNAP) + b";\r\nSnap=%SNAP%\r\n"
+            + b"Height=%HEIGHT%\r\n[Foreign middle]\r\n" + filler(b"m", 2500) + section(ON_TOP)
+            + b"OnTop=%ON_TOP%\r\n" + section(SNAP) + b";\r\nSnap=%SNAP%\r\n"
             + b"[Foreign tail]\r\n" + filler(b"t", 2500) + b"last line without end")
 
 

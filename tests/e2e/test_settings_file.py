@@ -7,26 +7,14 @@ import signal
 import time
 import unittest
 
-import test_menus as menus
+from helpers import (
+    ABOVE, DESIGN_GEOMETRY, EVENT_KINDS, ON_TOP, PLACEMENT, SKIN_POINT, SNAP, TITLE,
+    context_command, drag_window_to, file_bytes, fresh_lines, ini_value, park_pointer,
+    tray_command, wait_geometry, widget_hidden)
 from xsession import Geometry, SessionTestCase, WaitTimeout, wait_until
 
-DESIGN_GEOMETRY = Geometry(524, 428, 115, 117)
-ABOVE = "_NET_WM_STATE_ABOVE"
 SKIP_TASKBAR = "_NET_WM_STATE_SKIP_TASKBAR"
-TITLE = "Зорелік 2008"
-PLACEMENT = "[Розміщення вікна]"
-ON_TOP = "[Збереження параметрів: Відображати поверх вікон]"
-SNAP = "[Збереження параметрів: Захват вікна до екрану]"
-
-
-def fresh_lines(top=428, left=524, width=115, height=117, on_top=1, snap=0):
-    """The lines a close writes when there was no file."""
-    return [PLACEMENT, f"Top={top}", f"Left={left}", f"Width={width}", f"Height={height}",
-            ON_TOP, f"OnTop={on_top}", SNAP, f"Snap={snap}"]
-
-
-def file_bytes(lines, eol="\r\n"):
-    return "".join(line + eol for line in lines).encode("cp1251")
+PLACEMENT_LINE, ON_TOP_LINE, SNAP_LINE = (f"[{name}]" for name in (PLACEMENT, ON_TOP, SNAP))
 
 
 # Foreign lines around the program's keys. The values read as the design
@@ -39,17 +27,17 @@ FOREIGN_LINES = [
     "Top=1",
     "Ключ=значення з пробілами",
     "",
-    PLACEMENT,
+    PLACEMENT_LINE,
     "Top=0x1AC",
     "; між ключами",
     "Left=$20C",
     "Extra=x y z",
     "Width=$73",
     "Height=0X75",
-    ON_TOP,
+    ON_TOP_LINE,
     "OnTop=5",
     "Коментар=тут",
-    SNAP,
+    SNAP_LINE,
     "Snap=00",
     "[Кінець]",
     "Last=1",
@@ -65,26 +53,12 @@ def foreign_with(**values):
     return lines
 
 
-def ini_value(data, section, key):
-    """A value as an INI reader finds it: names without regard to case."""
-    current = None
-    for line in data.decode("cp1251").splitlines():
-        line = line.strip()
-        if line.startswith("[") and "]" in line:
-            current = line[1:line.rindex("]")].strip().lower()
-        elif "=" in line and current == section.strip("[]").lower():
-            name, value = line.split("=", 1)
-            if name.strip().lower() == key.lower():
-                return value.strip()
-    return None
-
-
 def drag_to(s, win, x, y):
     """Drag the window by its skin to (x, y) and wait until it is there."""
     g = s.geometry(win)
-    start = (g.x + menus.SKIN_POINT[0], g.y + menus.SKIN_POINT[1])
+    start = (g.x + SKIN_POINT[0], g.y + SKIN_POINT[1])
     s.drag(start, (start[0] + x - g.x, start[1] + y - g.y), steps=4)
-    return menus.wait_geometry(s, win, Geometry(x, y, g.width, g.height))
+    return wait_geometry(s, win, Geometry(x, y, g.width, g.height))
 
 
 class SettingsTestCase(SessionTestCase):
@@ -96,7 +70,7 @@ class SettingsTestCase(SessionTestCase):
         if lines is not None:
             install.ini.write_bytes(file_bytes(lines, eol))
         w = self.launch(install=install)
-        menus.park_pointer(s)
+        park_pointer(s)
         # Set once the window manager has taken the window in, with its state.
         wait_until(lambda: s.prop_cardinals(w.window, "_NET_FRAME_EXTENTS"), timeout=5,
                    what="the window manager to manage the window")
@@ -107,7 +81,7 @@ class SettingsTestCase(SessionTestCase):
         s = self.session
         left = s.workarea().x
         y = s.geometry(win).y
-        menus.drag_window_to(s, win, left + 6)
+        drag_window_to(s, win, left + 6)
         g = wait_until(lambda: (g := s.geometry(win)).x in (left, left + 6) and g.y == y and g,
                        timeout=5, what="the drag to end")
         return g.x == left
@@ -129,7 +103,7 @@ class ReadTest(SettingsTestCase):
             "[ЗБЕРЕЖЕННЯ ПАРАМЕТРІВ: відображати поверх вікон]",
             "onTop=0",
             "[Збереження параметрів: Захват вікна до екрану]",
-            "SNAP=1",
+            "SNAP_LINE=1",
             "[Ще одна]",
             "Snap=0",
         ]
@@ -168,7 +142,7 @@ class ReadTest(SettingsTestCase):
                 # A place the window manager did not grant is asked for
                 # again once the window is up (see settlePlacement).
                 with contextlib.suppress(WaitTimeout):
-                    menus.wait_geometry(s, win, geometry)
+                    wait_geometry(s, win, geometry)
                 self.assertEqual(s.geometry(win), geometry)
                 self.assertEqual(ABOVE in s.net_wm_state(win), on_top)
                 if drag:
@@ -206,23 +180,23 @@ class WriteTest(SettingsTestCase):
         if how == "cross":
             s.click_window(w.window, 96, 10)
         elif how == "context menu":
-            menus.context_command(s, self.events, w, "Закрити")
+            context_command(s, self.events, w, "Закрити")
         elif how == "tray menu while hidden":
-            menus.tray_command(s, self.events, w, "Приховати")
-            wait_until(lambda: menus.widget_hidden(s, w.pid), timeout=5,
+            tray_command(s, self.events, w, "Приховати")
+            wait_until(lambda: widget_hidden(s, w.pid), timeout=5,
                        what="the window to hide")
-            menus.tray_command(s, self.events, w, "Закрити")
+            tray_command(s, self.events, w, "Закрити")
         else:
             raise ValueError(how)
 
     def setUp(self):
         super().setUp()
-        self.events = self.enterContext(self.session.accessibility_events(*menus.EVENT_KINDS))
+        self.events = self.enterContext(self.session.accessibility_events(*EVENT_KINDS))
 
     def test_close_writes_the_file(self):
         s = self.session
         x, y = 424, 378  # where each window is dragged before it is closed
-        partial = [PLACEMENT, "Top=0x1AC", "Left=$20C", "Width=$73", "[Інше]", "A=1"]
+        partial = [PLACEMENT_LINE, "Top=0x1AC", "Left=$20C", "Width=$73", "[Інше]", "A=1"]
         files = {  # lines before (None: no file), lines expected after the close
             "no file": (None, fresh_lines(top=y, left=x)),
             "foreign lines": (FOREIGN_LINES, foreign_with(Top=y, Left=x, Width=115, Height=117,
@@ -272,7 +246,7 @@ class WriteTest(SettingsTestCase):
                 install = s.install()
                 install.ini.mkdir()
                 w = self.launch(install=install)
-                menus.park_pointer(s)
+                park_pointer(s)
                 self.close_by(how, w)
                 box = wait_until(lambda: next((c for c in s.client_windows(w.pid)
                                                if s.window_name(c) == TITLE), None),

@@ -4,10 +4,9 @@ import stat
 import time
 import unittest
 
+from helpers import ABOUT_TEXTS, DESIGN_GEOMETRY, MONDAY_MORNING, QUESTION_MARK, wait_showing
 from xsession import Geometry, SessionTestCase, WaitTimeout, wait_until
 
-DESIGN_GEOMETRY = Geometry(524, 428, 115, 117)
-MONDAY_MORNING = "2008-05-05 09:05:07"
 SNAP_ON = "[Збереження параметрів: Захват вікна до екрану]\r\nSnap=1\r\n"
 
 # Window coordinates of points on face elements.
@@ -17,10 +16,8 @@ HEADING = (30, 10)
 WEEKDAY = (45, 92)
 TIME_LABEL = (25, 73)
 CHECK_MARK = (13, 11)
-QUESTION_MARK = (85, 11)
 CROSS = (96, 10)
 
-ABOUT_TEXTS = {"Зорелік 1.1", ' ВШ "Гомирь" '}
 CHECK_ON_HINT = "Відображати поверх вікон (Ввімкнено)"  # the yellow check
 CHECK_OFF_HINT = "Відображати поверх вікон (Вимкнено)"  # the empty hotspot
 INFO_OPEN_HINT = "Інформація про програму (Відкрито)"  # the yellow question mark
@@ -42,18 +39,6 @@ def wait_geometry(s, win, expected, what):
         wait_until(lambda: s.geometry(win) == expected, timeout=5, what=what)
     except WaitTimeout:
         raise AssertionError(f"{what}: window at {s.geometry(win)}, not {expected}") from None
-
-
-def showing_names(s, pid):
-    return {a.name for a in s.accessibility_tree(pid) if a.showing}
-
-
-def wait_showing(s, pid, present=(), absent=(), what="the face"):
-    """Wait until every name in `present` shows and none in `absent` does."""
-    def ok():
-        names = showing_names(s, pid)
-        return set(present) <= names and not set(absent) & names and names
-    return wait_until(ok, timeout=10, interval=0.3, what=what)
 
 
 def popups(s, pid, known):
