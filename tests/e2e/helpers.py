@@ -44,6 +44,42 @@ def file_bytes(lines, eol="\r\n"):
     return cp("".join(line + eol for line in lines))
 
 
+# Foreign lines around the program's keys. The values read as the design
+# state but are not spelled as the program writes them, so that a save
+# changes each of the six lines; the design position keeps the window clear
+# of the start-up fault that PositionAfterLoadTest (test_reliability) looks for.
+FOREIGN_LINES = [
+    "; Налаштування віджета — не чіпати",
+    "[Інше]",
+    "Top=1",
+    "Ключ=значення з пробілами",
+    "",
+    f"[{PLACEMENT}]",
+    "Top=0x1AC",
+    "; між ключами",
+    "Left=$20C",
+    "Extra=x y z",
+    "Width=$73",
+    "Height=0X75",
+    f"[{ON_TOP}]",
+    "OnTop=5",
+    "Коментар=тут",
+    f"[{SNAP}]",
+    "Snap=00",
+    "[Кінець]",
+    "Last=1",
+]
+# Where the program's six values sit in FOREIGN_LINES.
+FOREIGN_KEYS = {"Top": 6, "Left": 8, "Width": 10, "Height": 11, "OnTop": 13, "Snap": 16}
+
+
+def foreign_with(**values):
+    lines = list(FOREIGN_LINES)
+    for key, value in values.items():
+        lines[FOREIGN_KEYS[key]] = f"{key}={value}"
+    return lines
+
+
 def section(name):
     return b"[" + cp(name) + b"]\r\n"
 

@@ -1,56 +1,18 @@
 """The settings file beside the executable: what start-up reads from it, what
-each close writes, an unwritable path, and a kill in the middle of a save."""
+each close writes and an unwritable path (kills in the middle of a save are in
+test_reliability)."""
 
 import contextlib
-import random
-import signal
-import time
 import unittest
 
 from helpers import (
-    ABOVE, DESIGN_GEOMETRY, EVENT_KINDS, ON_TOP, PLACEMENT, SKIN_POINT, SNAP, TITLE,
-    context_command, drag_window_to, file_bytes, fresh_lines, ini_value, park_pointer,
-    tray_command, wait_geometry, widget_hidden)
+    ABOVE, DESIGN_GEOMETRY, EVENT_KINDS, FOREIGN_LINES, ON_TOP, PLACEMENT, SKIN_POINT, SNAP,
+    TITLE, context_command, drag_window_to, file_bytes, foreign_with, fresh_lines, ini_value,
+    park_pointer, tray_command, wait_geometry, widget_hidden)
 from xsession import Geometry, SessionTestCase, WaitTimeout, wait_until
 
 SKIP_TASKBAR = "_NET_WM_STATE_SKIP_TASKBAR"
 PLACEMENT_LINE, ON_TOP_LINE, SNAP_LINE = (f"[{name}]" for name in (PLACEMENT, ON_TOP, SNAP))
-
-
-# Foreign lines around the program's keys. The values read as the design
-# state but are not spelled as the program writes them, so that a save
-# changes each of the six lines; the design position keeps the window clear
-# of the start-up fault of test_position_from_file_is_written_back.
-FOREIGN_LINES = [
-    "; Налаштування віджета — не чіпати",
-    "[Інше]",
-    "Top=1",
-    "Ключ=значення з пробілами",
-    "",
-    PLACEMENT_LINE,
-    "Top=0x1AC",
-    "; між ключами",
-    "Left=$20C",
-    "Extra=x y z",
-    "Width=$73",
-    "Height=0X75",
-    ON_TOP_LINE,
-    "OnTop=5",
-    "Коментар=тут",
-    SNAP_LINE,
-    "Snap=00",
-    "[Кінець]",
-    "Last=1",
-]
-# Where the program's six values sit in FOREIGN_LINES.
-FOREIGN_KEYS = {"Top": 6, "Left": 8, "Width": 10, "Height": 11, "OnTop": 13, "Snap": 16}
-
-
-def foreign_with(**values):
-    lines = list(FOREIGN_LINES)
-    for key, value in values.items():
-        lines[FOREIGN_KEYS[key]] = f"{key}={value}"
-    return lines
 
 
 def drag_to(s, win, x, y):
@@ -262,53 +224,6 @@ class WriteTest(SettingsTestCase):
                 dismiss(w)
                 w.wait(timeout=15)
                 self.assertTrue(install.ini.is_dir())
-
-    # Started away from the design position, the window manager's
-    # reparenting can leave Qt believing the window is at (0, 0); the close
-    # must still write where the window really stands.
-    def test_position_from_file_is_written_back(self):
-        s = self.session
-        for run in range(20):  # the fault is intermittent
-            with self.subTest(run=run):
-                w = self.start(fresh_lines(top=300, left=400))
-                self.assertEqual(s.geometry(w.window), Geometry(400, 300, 115, 117))
-                s.close_window(w.window)
-                self.assertEqual(w.wait(timeout=15), 0, w.log())
-                data = w.install.ini.read_bytes()
-                self.assertEqual((ini_value(data, PLACEMENT, "Top"),
-                                  ini_value(data, PLACEMENT, "Left")), ("300", "400"))
-
-    def test_kill_during_saves_never_tears_the_file(self):
-        s = self.session
-        install = s.install()
-        old = {key: FOREIGN_LINES[i].split("=", 1)[1] for key, i in FOREIGN_KEYS.items()}
-        rng = random.Random(20080505)
-        for run in range(30):
-            with self.subTest(run=run):
-                # From the same file each time, so that every value's old text
-                # differs from what the program writes.
-                install.ini.write_bytes(file_bytes(FOREIGN_LINES))
-                w = self.launch(install=install)
-                # Somewhere new, so that Top and Left change in value too.
-                g = drag_to(s, w.window, rng.randrange(100, 1000), rng.randrange(50, 600))
-                new = {"Top": str(g.y), "Left": str(g.x), "Width": "115", "Height": "117",
-                       "OnTop": "1", "Snap": "0"}
-                s.close_window(w.window)
-                time.sleep(rng.uniform(0, 0.06))
-                w.signal(signal.SIGKILL)
-                w.wait(timeout=15)
-
-                lines = install.ini.read_bytes().decode("cp1251").split("\r\n")
-                self.assertEqual(lines[-1], "", "the file does not end with a whole line")
-                lines = lines[:-1]
-                self.assertEqual(len(lines), len(FOREIGN_LINES), lines)
-                keys = {i: key for key, i in FOREIGN_KEYS.items()}
-                for i, (line, foreign) in enumerate(zip(lines, FOREIGN_LINES)):
-                    if i in keys:
-                        key = keys[i]
-                        self.assertIn(line, (f"{key}={old[key]}", f"{key}={new[key]}"))
-                    else:
-                        self.assertEqual(line, foreign)
 
 
 if __name__ == "__main__":
