@@ -4,7 +4,7 @@ starting it from an install, and driving its menus and face."""
 import shutil
 import subprocess
 
-from xsession import Geometry, Program, wait_until
+from xsession import Geometry, Program, WaitTimeout, wait_until
 
 # ---- the program's texts and design state ---------------------------------------
 
@@ -22,6 +22,8 @@ MONDAY_MORNING = "2008-05-05 09:05:07"
 PLACEMENT = "Розміщення вікна"
 ON_TOP = "Збереження параметрів: Відображати поверх вікон"
 SNAP = "Збереження параметрів: Захват вікна до екрану"
+# A settings file that turns snapping on, for install.write_ini.
+SNAP_ON = f"[{SNAP}]\r\nSnap=1\r\n"
 # The program's six values in the order it writes them.
 FIELDS = [(PLACEMENT, "Top"), (PLACEMENT, "Left"), (PLACEMENT, "Width"),
           (PLACEMENT, "Height"), (ON_TOP, "OnTop"), (SNAP, "Snap")]
@@ -273,14 +275,23 @@ def wait_showing(s, pid, present=(), absent=(), what="the face"):
     return wait_until(ok, timeout=10, interval=0.3, what=what)
 
 
+def drag_window(s, win, grab, to, button=1, steps=10):
+    """Drag by the window point `grab` so that the window would land at `to`."""
+    g = s.geometry(win)
+    gx, gy = grab
+    s.drag((g.x + gx, g.y + gy), (to[0] + gx, to[1] + gy), steps=steps, button=button)
+
+
 def drag_window_to(s, win, x):
     """Drag the window by its skin so that its left edge would land at x."""
-    g = s.geometry(win)
-    start = (g.x + SKIN_POINT[0], g.y + SKIN_POINT[1])
-    s.drag(start, (start[0] + x - g.x, start[1]))
+    drag_window(s, win, SKIN_POINT, (x, s.geometry(win).y))
 
 
-def wait_geometry(s, win, expected):
-    wait_until(lambda: s.geometry(win) == expected, timeout=5,
-               what=f"geometry {expected}")
+def wait_geometry(s, win, expected, what=None):
+    """Wait until the window stands at expected; a failure says where it stands."""
+    what = what or f"geometry {expected}"
+    try:
+        wait_until(lambda: s.geometry(win) == expected, timeout=5, what=what)
+    except WaitTimeout:
+        raise WaitTimeout(f"{what}: window at {s.geometry(win)}, not {expected}") from None
     return expected

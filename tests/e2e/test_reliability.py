@@ -34,7 +34,7 @@ def assert_in_order(test, data, pieces):
         at = found + len(piece)
 
 
-def drag_window(session, win, dx, dy):
+def drag_by(session, win, dx, dy):
     """Drag the window by its skin; its settled geometry afterwards."""
     start = session.geometry(win)
     grab = (start.x + 57, start.y + 58)
@@ -213,7 +213,7 @@ class HostileSettingsFileTest(SessionTestCase):
                 w.tray_icon(timeout=SLOW)
                 # A drag makes the program's idea of its place agree with the
                 # screen's (see PositionAfterLoadTest); the save must write that place.
-                place = drag_window(s, win, 12, 9)
+                place = drag_by(s, win, 12, 9)
                 self.assertTrue(w.running)
                 if written is not None:
                     written = written | {"Left": str(place.x), "Top": str(place.y)}
@@ -261,7 +261,7 @@ class PositionAfterLoadTest(SessionTestCase):
         s = self.session
 
         def after_drag(w):
-            g = drag_window(s, w.window, 12, 9)
+            g = drag_by(s, w.window, 12, 9)
             return g.x, g.y
 
         def after_close(w):
@@ -407,7 +407,7 @@ class CrashSafeSaveTest(SessionTestCase):
             win = w.wait_window()
             target = Geometry(int(new["Left"]), int(new["Top"]), 115, 117)
             wait_until(lambda: s.geometry(win) == target, what=f"{ctx}: the window at {target}")
-            place = drag_window(s, win, *drag)
+            place = drag_by(s, win, *drag)
             new = new | {"Top": str(place.y), "Left": str(place.x)}
             if spelled:
                 old = spelled

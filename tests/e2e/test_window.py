@@ -4,13 +4,13 @@ import stat
 import time
 import unittest
 
-from helpers import ABOUT_TEXTS, DESIGN_GEOMETRY, MONDAY_MORNING, QUESTION_MARK, wait_showing
+from helpers import (
+    ABOUT_TEXTS, DESIGN_GEOMETRY, MONDAY_MORNING, QUESTION_MARK, SKIN_POINT, SNAP_ON,
+    drag_window, wait_geometry, wait_showing)
 from xsession import Geometry, SessionTestCase, WaitTimeout, wait_until
 
-SNAP_ON = "[Збереження параметрів: Захват вікна до екрану]\r\nSnap=1\r\n"
 
 # Window coordinates of points on face elements.
-SKIN = (57, 110)
 DAY_NUMBER = (50, 40)
 HEADING = (30, 10)
 WEEKDAY = (45, 92)
@@ -25,20 +25,6 @@ INFO_CLOSED_HINT = "Інформація про програму (Закрито
 
 # Time given to input that must have no effect, before checking that it had none.
 QUIET = 0.6
-
-
-def drag_window(s, win, grab, to, button=1, steps=10):
-    """Drag by the window point `grab` so that the window would land at `to`."""
-    g = s.geometry(win)
-    gx, gy = grab
-    s.drag((g.x + gx, g.y + gy), (to[0] + gx, to[1] + gy), steps=steps, button=button)
-
-
-def wait_geometry(s, win, expected, what):
-    try:
-        wait_until(lambda: s.geometry(win) == expected, timeout=5, what=what)
-    except WaitTimeout:
-        raise AssertionError(f"{what}: window at {s.geometry(win)}, not {expected}") from None
 
 
 def popups(s, pid, known):
@@ -90,14 +76,14 @@ class WindowMoveTest(SessionTestCase):
         win = w.window
         wait_geometry(s, win, DESIGN_GEOMETRY, "the design geometry")
         cases = [  # label, window point pressed, button, moves
-            ("skin", SKIN, 1, True),
+            ("skin", SKIN_POINT, 1, True),
             ("day number", DAY_NUMBER, 1, True),
             ("heading", HEADING, 1, True),
             ("weekday", WEEKDAY, 1, True),
             ("time label", TIME_LABEL, 1, False),
             ("close hotspot", CROSS, 1, False),
             ("question mark", QUESTION_MARK, 1, False),
-            ("right button on the skin", SKIN, 3, False),
+            ("right button on the skin", SKIN_POINT, 3, False),
         ]
         for i, (label, grab, button, moves) in enumerate(cases):
             with self.subTest(label):
@@ -133,7 +119,7 @@ class WindowMoveTest(SessionTestCase):
         for label, (x, y) in cases:
             with self.subTest(label):
                 # The press point must stay on the screen to drag there.
-                drag_window(s, win, SKIN if y >= 0 else (57, 60), (x, y))
+                drag_window(s, win, SKIN_POINT if y >= 0 else (57, 60), (x, y))
                 wait_geometry(s, win, Geometry(x, y, width, height), f"the window at {x},{y}")
 
     def test_place_at_the_screen_edges_kept_after_hide_and_show(self):
@@ -150,7 +136,7 @@ class WindowMoveTest(SessionTestCase):
         ]
         for label, (x, y) in cases:
             with self.subTest(label):
-                drag_window(s, win, SKIN, (x, y))
+                drag_window(s, win, SKIN_POINT, (x, y))
                 place = Geometry(x, y, width, height)
                 wait_geometry(s, win, place, f"the window at {x},{y}")
                 choose_tray_item(s, w, TRAY_HIDE)
@@ -192,7 +178,7 @@ class WindowMoveTest(SessionTestCase):
         ]
         for label, proposed, (ex, ey) in cases:
             with self.subTest(label, proposed=proposed):
-                drag_window(s, win, SKIN, proposed)
+                drag_window(s, win, SKIN_POINT, proposed)
                 wait_geometry(s, win, Geometry(ex, ey, width, height),
                               f"the window at {ex},{ey}")
 
