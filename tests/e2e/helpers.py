@@ -106,8 +106,9 @@ def ini_values(data):
 
 
 def ini_value(data, section, key):
-    """One value as a reader finds it, names without regard to case; None when missing."""
-    return ini_values(data).get((section.lower(), key.lower()))
+    """One value as a reader finds it, names without regard to case; None when missing.
+    The section is named with or without its brackets."""
+    return ini_values(data).get((section.strip("[]").lower(), key.lower()))
 
 
 def program_values(data):

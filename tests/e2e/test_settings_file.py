@@ -6,13 +6,15 @@ import contextlib
 import unittest
 
 from helpers import (
-    ABOVE, DESIGN_GEOMETRY, EVENT_KINDS, FOREIGN_LINES, ON_TOP, PLACEMENT, SKIN_POINT, SNAP,
-    TITLE, context_command, drag_window_to, file_bytes, foreign_with, fresh_lines, ini_value,
-    park_pointer, tray_command, wait_geometry, widget_hidden)
+    ABOVE, DESIGN_GEOMETRY, EVENT_KINDS, FOREIGN_LINES, SKIN_POINT, TITLE, context_command,
+    drag_window_to, file_bytes, foreign_with, fresh_lines, ini_value, park_pointer,
+    tray_command, wait_geometry, widget_hidden)
+from helpers import ON_TOP as ON_TOP_NAME, PLACEMENT as PLACEMENT_NAME, SNAP as SNAP_NAME
 from xsession import Geometry, SessionTestCase, WaitTimeout, wait_until
 
 SKIP_TASKBAR = "_NET_WM_STATE_SKIP_TASKBAR"
-PLACEMENT_LINE, ON_TOP_LINE, SNAP_LINE = (f"[{name}]" for name in (PLACEMENT, ON_TOP, SNAP))
+# Section header lines (desktop_checks builds its files with these too).
+PLACEMENT, ON_TOP, SNAP = (f"[{name}]" for name in (PLACEMENT_NAME, ON_TOP_NAME, SNAP_NAME))
 
 
 def drag_to(s, win, x, y):
@@ -65,7 +67,7 @@ class ReadTest(SettingsTestCase):
             "[ЗБЕРЕЖЕННЯ ПАРАМЕТРІВ: відображати поверх вікон]",
             "onTop=0",
             "[Збереження параметрів: Захват вікна до екрану]",
-            "SNAP_LINE=1",
+            "SNAP=1",
             "[Ще одна]",
             "Snap=0",
         ]
@@ -158,7 +160,7 @@ class WriteTest(SettingsTestCase):
     def test_close_writes_the_file(self):
         s = self.session
         x, y = 424, 378  # where each window is dragged before it is closed
-        partial = [PLACEMENT_LINE, "Top=0x1AC", "Left=$20C", "Width=$73", "[Інше]", "A=1"]
+        partial = [PLACEMENT, "Top=0x1AC", "Left=$20C", "Width=$73", "[Інше]", "A=1"]
         files = {  # lines before (None: no file), lines expected after the close
             "no file": (None, fresh_lines(top=y, left=x)),
             "foreign lines": (FOREIGN_LINES, foreign_with(Top=y, Left=x, Width=115, Height=117,
