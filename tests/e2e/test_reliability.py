@@ -301,12 +301,10 @@ class PositionAfterLoadTest(SessionTestCase):
 # ---- saves cut short -------------------------------------------------------------
 
 def render(template, values):
-    return template.replace(b"%TOP%", values["Top"].encode()) \
-        .replace(b"%LEFT%", values["Left"].encode()) \
-        .replace(b"%WIDTH%", values["Width"].encode()) \
-        .replace(b"%HEIGHT%", values["Height"].encode()) \
-        .replace(b"%ON_TOP%", values["OnTop"].encode()) \
-        .replace(b"%SNAP%", values["Snap"].encode())
+    """template with each of the six values in place of its %KEY% mark."""
+    for key, value in values.items():
+        template = template.replace(b"%" + cp(key.upper()) + b"%", cp(value))
+    return template
 
 
 def crash_template(rng):
@@ -328,7 +326,7 @@ def crash_template(rng):
     return (b"[Foreign head]\r\n" + filler(b"h", 2500) + section(PLACEMENT)
             + b"Top=%TOP%\r\n" + filler(b"p", 200) + b"Left=%LEFT%\r\nWidth=%WIDTH%\r\n"
             + b"Height=%HEIGHT%\r\n[Foreign middle]\r\n" + filler(b"m", 2500) + section(ON_TOP)
-            + b"OnTop=%ON_TOP%\r\n" + section(SNAP) + b";\r\nSnap=%SNAP%\r\n"
+            + b"OnTop=%ONTOP%\r\n" + section(SNAP) + b";\r\nSnap=%SNAP%\r\n"
             + b"[Foreign tail]\r\n" + filler(b"t", 2500) + b"last line without end")
 
 
