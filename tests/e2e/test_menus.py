@@ -8,124 +8,18 @@ never picks an item by a guessed position.
 import time
 import unittest
 
+from helpers import (
+    ABOVE, CAPTION, DESIGN_GEOMETRY, EVENT_KINDS, SKIN_POINT, context_command, current_window,
+    drag_window_to, open_menu, open_tray_menu, park_pointer, tray_command, wait_geometry,
+    wait_menus_closed, widget_hidden)
 from xsession import Geometry, SessionTestCase, TRAY_HEIGHT, wait_until
 
-CAPTION = 'Тимрук ВШ "Гомирь" Кверцин'
-DESIGN_GEOMETRY = Geometry(524, 428, 115, 117)
-SKIN_POINT = (57, 110)  # a plain spot of the skin, relative to the window
 CALENDAR_HEADING = "Сьогодні:"
 ABOUT_HEADING = "Про прогр.."
-ABOVE = "_NET_WM_STATE_ABOVE"
-
-CONTEXT_ITEMS = ("Відображати поверх вікон", "Захват вікна до екрану", "Прозорість форми",
-                 "Вибрати Скін", "Прог програму ...", "Закрити")
-OPACITY_ITEMS = ("30%", "40%", "50%", "60%", "70%", "80%", "90%", "Вимкнути (100%)")
-TRAY_ITEMS = ("Показати", "Приховати", "Автор ...", "Закрити")
-# Items of each menu as keyboard navigation meets them (separators are skipped).
-MENU_ITEMS = {"context": CONTEXT_ITEMS, "Прозорість форми": OPACITY_ITEMS, "tray": TRAY_ITEMS}
-
-EVENT_KINDS = ("object:state-changed:focused", "object:state-changed:showing",
-               "object:property-change:accessible-name")
 
 
 def opacity_of(value):
     return value * 0x01010101
-
-
-# ---- helpers shared with the settings file tests ----------------------------
-
-def menu_windows(s, pid):
-    """Mapped popup menus of pid: override-redirect top-level windows, tooltips aside."""
-    found = []
-    own = set(s.windows_of_pid(pid))
-    for node in s.tree():
-        if node.depth != 1 or node.id not in own:
-            continue
-        if s.map_state(node.id) != "IsViewable":
-            continue
-        if "_NET_WM_WINDOW_TYPE_TOOLTIP" in (s.prop_atoms(node.id, "_NET_WM_WINDOW_TYPE") or []):
-            continue
-        found.append(node)
-    return found
-
-
-def open_menu(s, pid, action):
-    """Run action() and return the geometry of the one menu it opens."""
-    before = {n.id for n in menu_windows(s, pid)}
-    action()
-    new = wait_until(lambda: [n for n in menu_windows(s, pid) if n.id not in before],
-                     what="a menu to open")
-    if len(new) != 1:
-        raise AssertionError(f"expected one new menu, got {new}")
-    return new[0].geometry
-
-
-def wait_menus_closed(s, pid):
-    wait_until(lambda: not menu_windows(s, pid), what="the menus to close")
-
-
-def focused_items(events, pid):
-    return [e["name"] for e in events.events()
-            if e["type"] == "object:state-changed:focused" and e["detail1"] == 1
-            and e.get("role") == "menu item" and e.get("pid") == pid]
-
-
-def choose(s, events, pid, menu, *path):
-    """Choose path (item, submenu item, ...) in the open menu named menu."""
-    items = MENU_ITEMS[menu]
-    for depth, name in enumerate(path):
-        index = items.index(name)
-        mark = len(focused_items(events, pid))
-        if depth == 0:
-            s.key(*["Down"] * (index + 1))  # a menu opens with no item selected
-        else:
-            s.key("Right", *["Down"] * index)  # a submenu opens on its first item
-        reached = wait_until(lambda: (f := focused_items(events, pid)[mark:])
-                             and len(f) >= index + 1 and f,
-                             what=f"keyboard focus to reach {name!r}")
-        if reached != list(items[:index + 1]):
-            raise AssertionError(f"keys went through {reached}, expected {items[:index + 1]}")
-        items = MENU_ITEMS.get(name)
-    s.key("Return")
-    wait_menus_closed(s, pid)
-
-
-def current_window(s, program):
-    """The program's mapped window, looked up afresh: Qt may re-create it."""
-    return wait_until(lambda: next((w for w in s.client_windows(program.pid)
-                                    if s.map_state(w) == "IsViewable"), None),
-                      timeout=5, what="a mapped window of the program")
-
-
-def widget_hidden(s, pid):
-    return not [c for c in s.client_windows(pid) if s.map_state(c) == "IsViewable"]
-
-
-def open_context_menu(s, program):
-    g = s.geometry(current_window(s, program))
-    return open_menu(s, program.pid,
-                     lambda: s.click(g.x + SKIN_POINT[0], g.y + SKIN_POINT[1], button=3))
-
-
-def context_command(s, events, program, *path):
-    open_context_menu(s, program)
-    choose(s, events, program.pid, "context", *path)
-
-
-def open_tray_menu(s, program):
-    icon = program.tray_icon()
-    return open_menu(s, program.pid, lambda: s.click_window(icon, 11, 11, button=3))
-
-
-def tray_command(s, events, program, item):
-    open_tray_menu(s, program)
-    choose(s, events, program.pid, "tray", item)
-    park_pointer(s)
-
-
-def park_pointer(s):
-    # Away from the icon and the widget: no tooltip, no hover.
-    s.mouse_move(100, 100)
 
 
 def heading(s, pid):
@@ -139,19 +33,6 @@ def heading(s, pid):
 
 def wait_heading(s, pid, text):
     wait_until(lambda: heading(s, pid) == text, interval=0.3, what=f"the heading {text!r}")
-
-
-def drag_window_to(s, win, x):
-    """Drag the window by its skin so that its left edge would land at x."""
-    g = s.geometry(win)
-    start = (g.x + SKIN_POINT[0], g.y + SKIN_POINT[1])
-    s.drag(start, (start[0] + x - g.x, start[1]))
-
-
-def wait_geometry(s, win, expected):
-    wait_until(lambda: s.geometry(win) == expected, timeout=5,
-               what=f"geometry {expected}")
-    return expected
 
 
 # ---- tests -------------------------------------------------------------------

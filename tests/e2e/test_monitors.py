@@ -2,11 +2,10 @@
 
 import unittest
 
-from xsession import Geometry, SessionTestCase, WaitTimeout, wait_until
+from helpers import SKIN_POINT, SNAP_ON, drag_window, wait_geometry
+from xsession import Geometry, SessionTestCase, wait_until
 
-SNAP_ON = "[Збереження параметрів: Захват вікна до екрану]\r\nSnap=1\r\n"
 WIDTH, HEIGHT = 115, 117
-SKIN = (57, 110)
 CROSS = (96, 10)
 MONITOR_SIZE = (1280, 800)
 # RandR monitors: the first keeps the screen's output, the second is virtual.
@@ -14,18 +13,8 @@ MONITORS = [("E2E-LEFT", Geometry(0, 0, *MONITOR_SIZE), "screen"),
             ("E2E-RIGHT", Geometry(1280, 0, *MONITOR_SIZE), "none")]
 
 
-def drag_window(s, win, to, grab=SKIN):
-    g = s.geometry(win)
-    gx, gy = grab
-    s.drag((g.x + gx, g.y + gy), (to[0] + gx, to[1] + gy))
-
-
-def wait_geometry(s, win, x, y):
-    expected = Geometry(x, y, WIDTH, HEIGHT)
-    try:
-        wait_until(lambda: s.geometry(win) == expected, timeout=5)
-    except WaitTimeout:
-        raise AssertionError(f"window at {s.geometry(win)}, not {expected}") from None
+def place(x, y):
+    return Geometry(x, y, WIDTH, HEIGHT)
 
 
 class TwoMonitorTest(SessionTestCase):
@@ -85,10 +74,10 @@ class TwoMonitorTest(SessionTestCase):
                 # The monitor in force is the one holding the window before
                 # each step, so start from the middle of the intended one.
                 park = (monitor.x + 500, 300)
-                drag_window(s, win, park)
-                wait_geometry(s, win, *park)
-                drag_window(s, win, proposed)
-                wait_geometry(s, win, ex, ey)
+                drag_window(s, win, SKIN_POINT, park)
+                wait_geometry(s, win, place(*park))
+                drag_window(s, win, SKIN_POINT, proposed)
+                wait_geometry(s, win, place(ex, ey))
 
     def test_a_panel_with_only_the_older_strut_reserves_the_whole_edge(self):
         # _NET_WM_STRUT, unlike the partial form, reserves along the whole root
@@ -106,10 +95,10 @@ class TwoMonitorTest(SessionTestCase):
         for _, monitor, _ in MONITORS:
             with self.subTest(monitor):
                 park = (monitor.x + 500, 300)
-                drag_window(s, w.window, park)
-                wait_geometry(s, w.window, *park)
-                drag_window(s, w.window, (monitor.x + 500, 30 + 9))
-                wait_geometry(s, w.window, monitor.x + 500, 30)
+                drag_window(s, w.window, SKIN_POINT, park)
+                wait_geometry(s, w.window, place(*park))
+                drag_window(s, w.window, SKIN_POINT, (monitor.x + 500, 30 + 9))
+                wait_geometry(s, w.window, place(monitor.x + 500, 30))
 
     def test_position_on_the_second_monitor_is_restored(self):
         s = self.session
@@ -117,13 +106,13 @@ class TwoMonitorTest(SessionTestCase):
         # No stored position at the first start: the first drag after
         # starting at one can go astray (a known fault of the program).
         w = self.launch(install=install)
-        drag_window(s, w.window, (2000, 350))
-        wait_geometry(s, w.window, 2000, 350)
+        drag_window(s, w.window, SKIN_POINT, (2000, 350))
+        wait_geometry(s, w.window, place(2000, 350))
         s.click_window(w.window, *CROSS)
         self.assertEqual(w.wait(timeout=15), 0, w.log())
 
         again = self.launch(install=install)
-        wait_geometry(s, again.window, 2000, 350)
+        wait_geometry(s, again.window, place(2000, 350))
 
 
 if __name__ == "__main__":

@@ -13,53 +13,15 @@ import time
 import unittest
 from pathlib import Path
 
-from xsession import DEFAULT_TIMEOUT, Geometry, Install, Program, SessionTestCase, wait_until
+from helpers import (
+    DESIGN, FIELDS, FOREIGN_KEYS, FOREIGN_LINES, ON_TOP, PLACEMENT, SNAP, TITLE, cp,
+    file_bytes, foreign_with, fresh_lines, program_values, section, setpriv_nobody,
+    start_program, stray_files)
+from xsession import DEFAULT_TIMEOUT, Geometry, Install, SessionTestCase, wait_until
 
-TITLE = "Зорелік 2008"
-PLACEMENT = "Розміщення вікна"
-ONTOP = "Збереження параметрів: Відображати поверх вікон"
-SNAP = "Збереження параметрів: Захват вікна до екрану"
-# The program's six values in the order it writes them.
-FIELDS = [(PLACEMENT, "Top"), (PLACEMENT, "Left"), (PLACEMENT, "Width"),
-          (PLACEMENT, "Height"), (ONTOP, "OnTop"), (SNAP, "Snap")]
-DESIGN = {"Top": "428", "Left": "524", "Width": "115", "Height": "117", "OnTop": "1",
-          "Snap": "0"}
 MiB = 1 << 20
 SLOW = 120.0  # only a hang takes this long, even for a 50 MiB file
 SEED = int(os.environ.get("ZORELIK_TEST_SEED", random.randrange(1 << 32)))
-
-
-def cp(text):
-    return text.encode("cp1251")
-
-
-def section(name):
-    return b"[" + cp(name) + b"]\r\n"
-
-
-def ini_values(data):
-    """{(section, key): value} as a private profile reader sees them, first one wins."""
-    values = {}
-    current = None
-    for raw in data.split(b"\n"):
-        line = raw.strip(b" \t\r\v\f")
-        if line.startswith(b"["):
-            close = line.rfind(b"]")
-            if close > 0:
-                current = line[1:close].strip(b" \t\r\v\f").decode("cp1251", "replace").lower()
-            continue
-        if current is None or line.startswith(b";") or b"=" not in line:
-            continue
-        key, value = line.split(b"=", 1)
-        name = (current, key.strip(b" \t\r\v\f").decode("cp1251", "replace").lower())
-        values.setdefault(name, value.strip(b" \t\r\v\f").decode("cp1251", "replace"))
-    return values
-
-
-def program_values(data):
-    """The six values the file holds ({key: text}; a missing one is None)."""
-    values = ini_values(data)
-    return {key: values.get((sect.lower(), key.lower())) for sect, key in FIELDS}
 
 
 def assert_in_order(test, data, pieces):
@@ -72,23 +34,7 @@ def assert_in_order(test, data, pieces):
         at = found + len(piece)
 
 
-def start_program(session, install, argv_prefix=(), env=None, accessibility=True):
-    """The program from install, optionally behind a wrapper such as setpriv."""
-    program_env = session.env | {"QT_QPA_PLATFORM": "xcb", "TZ": "UTC"}
-    if accessibility:
-        program_env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-    program_env |= env or {}
-    program_env = {k: v for k, v in program_env.items() if v is not None}
-    name = f"zorelik-{len(session.programs) + 1}"
-    program = Program(session, install, name, [*argv_prefix, install.exe], program_env)
-    session.programs.append(program)
-    watchdog = getattr(session, "_watchdog", None)  # kills it if the runner dies
-    if watchdog is not None:
-        watchdog.watch(program.pid)
-    return program
-
-
-def drag_window(session, win, dx, dy):
+def drag_by(session, win, dx, dy):
     """Drag the window by its skin; its settled geometry afterwards."""
     start = session.geometry(win)
     grab = (start.x + 57, start.y + 58)
@@ -102,11 +48,6 @@ def drag_window(session, win, dx, dy):
         return same and now
 
     return wait_until(settled, interval=0.05, what="the window to settle")
-
-
-def stray_files(install):
-    return sorted(p.name for p in install.folder.iterdir()
-                  if p.name not in (install.exe.name, install.ini.name))
 
 
 def temp_writer(name):
@@ -136,7 +77,7 @@ def hundred_thousand_lines(folder, ini, rng):
         return b"".join(b"[Section %d]\r\nTop=%d\r\nLeft=%d\r\n;x=%d\r\n\r\n" % (i, i, i, i)
                         for i in range(first, first + count))
     before, after = block(0, 10_000), block(10_000, 10_000)
-    ini.write_bytes(before + section(PLACEMENT) + b"tOP=250\r\n" + section(ONTOP)
+    ini.write_bytes(before + section(PLACEMENT) + b"tOP=250\r\n" + section(ON_TOP)
                     + b"OnTop=0\r\n" + after)
     return [before, after]
 
@@ -210,19 +151,6 @@ class HostileSettingsFileTest(SessionTestCase):
         self.rng = random.Random(SEED)
         sys.stderr.write(f"\n[seed {SEED}] ")
 
-    def _nobody_prefix(self):
-        """Wrapper that runs the program as a user that permissions bind."""
-        if os.geteuid() != 0:
-            return []
-        if not shutil.which("setpriv"):
-            self.skipTest("running as root and setpriv is missing")
-        prefix = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
-        probe = subprocess.run([*prefix, "xdpyinfo"], env=self.session.env,
-                               capture_output=True, timeout=30)
-        if probe.returncode != 0:
-            self.skipTest("user nobody cannot reach the test display (X access control)")
-        return prefix
-
     def _private_folder(self, owner):
         """A folder outside the session's root-only tree, owned by owner."""
         folder = Path(tempfile.mkdtemp(prefix="zorelik-rel-"))
@@ -251,8 +179,9 @@ class HostileSettingsFileTest(SessionTestCase):
             with self.subTest(label):
                 prefix, env, owner = [], {}, pwd.getpwuid(os.geteuid())
                 if make is unreadable:
-                    prefix = self._nobody_prefix()
-                    if prefix:
+                    # Only a process that permissions bind can be refused the file.
+                    if os.geteuid() == 0:
+                        prefix = setpriv_nobody(self)
                         owner = pwd.getpwnam("nobody")
                 if prefix:
                     folder = self._private_folder(owner)
@@ -284,7 +213,7 @@ class HostileSettingsFileTest(SessionTestCase):
                 w.tray_icon(timeout=SLOW)
                 # A drag makes the program's idea of its place agree with the
                 # screen's (see PositionAfterLoadTest); the save must write that place.
-                place = drag_window(s, win, 12, 9)
+                place = drag_by(s, win, 12, 9)
                 self.assertTrue(w.running)
                 if written is not None:
                     written = written | {"Left": str(place.x), "Top": str(place.y)}
@@ -322,37 +251,49 @@ class PositionAfterLoadTest(SessionTestCase):
 
     session_options = {"accessibility": False}
     # The fault shows in one start in three to ten, depending on load; this
-    # many starts all but rule out a pass while it is there.
-    ATTEMPTS = 40
+    # many starts of each case all but rule out a pass while it is there.
+    ATTEMPTS = 20
 
     # After a start at a place read from the settings file, the window
     # manager's reparenting can leave Qt believing the window is at (0, 0):
     # the next drag must not jump and a close must write the real place.
     def test_loaded_place_survives_a_drag_and_a_close(self):
         s = self.session
-        place = Geometry(200, 300, 115, 117)
 
         def after_drag(w):
-            g = drag_window(s, w.window, 12, 9)
+            g = drag_by(s, w.window, 12, 9)
             return g.x, g.y
 
         def after_close(w):
             s.close_window(w.window)
-            self.assertEqual(w.wait(), 0)
+            self.assertEqual(w.wait(), 0, w.log())
             values = program_values(w.install.ini.read_bytes())
             return int(values["Left"]), int(values["Top"])
 
-        symptoms = [  # label, act and report a place, the place expected
-            ("a drag moves the window by the pointer's distance", after_drag, (212, 309)),
-            ("a close writes the window's place", after_close, (200, 300)),
+        place_only = cp(f"[{PLACEMENT}]\r\nTop=300\r\nLeft=200\r\n")
+        whole_file = file_bytes(fresh_lines(top=300, left=400))
+        symptoms = [  # label, settings file, the place it holds, act and report a place,
+            # the place expected
+            ("a drag moves the window by the pointer's distance", place_only, (200, 300),
+             after_drag, (212, 309)),
+            ("a close writes the window's place", place_only, (200, 300), after_close,
+             (200, 300)),
+            ("a close writes the place of a whole file", whole_file, (400, 300), after_close,
+             (400, 300)),
         ]
-        for attempt in range(self.ATTEMPTS):
-            label, act, expected = symptoms[attempt % len(symptoms)]
+        for attempt in range(self.ATTEMPTS * len(symptoms)):
+            label, data, (x, y), act, expected = symptoms[attempt % len(symptoms)]
+            context = f"start {attempt + 1}: {label}"
             install = s.install()
-            install.write_ini(f"[{PLACEMENT}]\r\nTop={place.y}\r\nLeft={place.x}\r\n")
+            install.ini.write_bytes(data)
             w = start_program(s, install, accessibility=False)
-            wait_until(lambda: s.geometry(w.window) == place, what="the loaded place")
-            self.assertEqual(act(w), expected, f"start {attempt + 1}: {label}")
+            # Set once the window manager has taken the window in; it stands
+            # at the loaded place by then.
+            wait_until(lambda: s.prop_cardinals(w.window, "_NET_FRAME_EXTENTS"), timeout=5,
+                       what="the window manager to manage the window")
+            self.assertEqual(s.geometry(w.window), Geometry(x, y, 115, 117),
+                             f"{context}: the loaded place")
+            self.assertEqual(act(w), expected, context)
             w.stop()
             s.programs.remove(w)
 
@@ -360,12 +301,10 @@ class PositionAfterLoadTest(SessionTestCase):
 # ---- saves cut short -------------------------------------------------------------
 
 def render(template, values):
-    return template.replace(b"%TOP%", values["Top"].encode()) \
-        .replace(b"%LEFT%", values["Left"].encode()) \
-        .replace(b"%WIDTH%", values["Width"].encode()) \
-        .replace(b"%HEIGHT%", values["Height"].encode()) \
-        .replace(b"%ONTOP%", values["OnTop"].encode()) \
-        .replace(b"%SNAP%", values["Snap"].encode())
+    """template with each of the six values in place of its %KEY% mark."""
+    for key, value in values.items():
+        template = template.replace(b"%" + cp(key.upper()) + b"%", cp(value))
+    return template
 
 
 def crash_template(rng):
@@ -386,9 +325,18 @@ def crash_template(rng):
 
     return (b"[Foreign head]\r\n" + filler(b"h", 2500) + section(PLACEMENT)
             + b"Top=%TOP%\r\n" + filler(b"p", 200) + b"Left=%LEFT%\r\nWidth=%WIDTH%\r\n"
-            + b"Height=%HEIGHT%\r\n[Foreign middle]\r\n" + filler(b"m", 2500) + section(ONTOP)
+            + b"Height=%HEIGHT%\r\n[Foreign middle]\r\n" + filler(b"m", 2500) + section(ON_TOP)
             + b"OnTop=%ONTOP%\r\n" + section(SNAP) + b";\r\nSnap=%SNAP%\r\n"
             + b"[Foreign tail]\r\n" + filler(b"t", 2500) + b"last line without end")
+
+
+def foreign_template():
+    """FOREIGN_LINES with the program's six values to fill in, and the values as
+    spelled there: each reads as the design value but is not spelled as the
+    program writes it."""
+    template = file_bytes(foreign_with(**{key: f"%{key.upper()}%" for key in FOREIGN_KEYS}))
+    spelled = {key: FOREIGN_LINES[i].split("=", 1)[1] for key, i in FOREIGN_KEYS.items()}
+    return template, spelled
 
 
 class CrashSafeSaveTest(SessionTestCase):
@@ -396,52 +344,81 @@ class CrashSafeSaveTest(SessionTestCase):
 
     session_options = {"accessibility": False}
     ROUNDS = int(os.environ.get("ZORELIK_KILL_ROUNDS", 200))
+    CLOSES = {  # how the close is asked for
+        "window manager close": lambda win: ["wmctrl", "-i", "-c", hex(win)],
+        "close hotspot": lambda win: ["xdotool", "mousemove", "--window", win, 96, 10,
+                                      "click", "1"],
+    }
 
     def test_kill_during_close(self):
-        s = self.session
         rng = random.Random(SEED)
-        install = s.install()
-        template = crash_template(rng)
-        screen_w, screen_h = s.size
-        closes = [  # how the close is asked for
-            ("window manager close", lambda win: ["wmctrl", "-i", "-c", hex(win)]),
-            ("close hotspot", lambda win: ["xdotool", "mousemove", "--window", win, 96, 10,
-                                           "click", "1"]),
+        spelled_template, spelled = foreign_template()
+        cases = [
+            # label, settings file, rounds, close commands, longest wait before the kill,
+            # whether some kill must land inside a save
+            ("random values, another writer between load and close", crash_template(rng),
+             self.ROUNDS, ("window manager close", "close hotspot"), 0.030, True),
+            ("the design values spelled otherwise, reloaded each round", spelled_template,
+             30, ("window manager close",), 0.060, False),
         ]
-        current = dict(DESIGN)
+        for label, template, rounds, closes, longest, must_land in cases:
+            with self.subTest(label):
+                self.kill_rounds(rng, template, spelled if template is spelled_template else None,
+                                 rounds, closes, longest, must_land)
+
+    def kill_rounds(self, rng, template, spelled, rounds, closes, longest, must_land):
+        """Rounds of load, drag, close and kill on one file. With spelled, each
+        round loads the file with those values and the program's own go unchanged
+        but for the drag; without, each loads random values and another writer
+        replaces the file before the close."""
+        s = self.session
+        install = s.install()
+        screen_w, screen_h = s.size
+        current = dict(spelled or DESIGN)
         install.ini.write_bytes(render(template, current))
         outcomes, strays = {}, []
         pending = []  # temporary files a killed save left, for the next save to remove
 
-        for rnd in range(self.ROUNDS):
-            label, close = closes[rnd % len(closes)]
-            # What the program loads; a drag then changes its place.
-            new = {"Top": str(rng.randrange(0, screen_h - 200)),
-                   "Left": str(rng.randrange(0, screen_w - 160)),
-                   "Width": "115", "Height": "117",
-                   "OnTop": rng.choice("01"), "Snap": rng.choice("01")}
-            drag = (rng.randrange(8, 30), rng.randrange(8, 30))
-            delay = rng.uniform(0.0, 0.030)
+        for rnd in range(rounds):
+            label = closes[rnd % len(closes)]
+            close = self.CLOSES[label]
+            if spelled:
+                loaded, new = spelled, dict(DESIGN)
+                # Somewhere new, so that Top and Left change in value too.
+                to = (rng.randrange(100, 1000), rng.randrange(50, 600))
+                drag = (to[0] - int(DESIGN["Left"]), to[1] - int(DESIGN["Top"]))
+            else:
+                # What the program loads; a drag then changes its place.
+                loaded = new = {"Top": str(rng.randrange(0, screen_h - 200)),
+                                "Left": str(rng.randrange(0, screen_w - 160)),
+                                "Width": "115", "Height": "117",
+                                "OnTop": rng.choice("01"), "Snap": rng.choice("01")}
+                drag = (rng.randrange(8, 30), rng.randrange(8, 30))
+            delay = rng.uniform(0.0, longest)
             ctx = f"round {rnd} ({label}, kill {delay * 1000:.1f} ms after the request)"
 
             # Each round starts from what the previous one left.
             self.assertEqual(install.ini.read_bytes(), render(template, current),
                              f"{ctx}: file changed between rounds")
-            install.ini.write_bytes(render(template, new))
+            install.ini.write_bytes(render(template, loaded))
             w = start_program(s, install, accessibility=False)
             win = w.wait_window()
             target = Geometry(int(new["Left"]), int(new["Top"]), 115, 117)
             wait_until(lambda: s.geometry(win) == target, what=f"{ctx}: the window at {target}")
-            place = drag_window(s, win, *drag)
-            new |= {"Top": str(place.y), "Left": str(place.x)}
-            # What another writer leaves meanwhile: every value differs.
-            old = {"Top": str(place.y + 1 + rng.randrange(50)), "Left": str(-place.x - 1),
-                   "Width": str(rng.randrange(200, 400)), "Height": str(rng.randrange(1, 100)),
-                   "OnTop": "1" if new["OnTop"] == "0" else "0",
-                   "Snap": "1" if new["Snap"] == "0" else "0"}
-            tmp = install.folder / "zorelik.ini.prepare"
-            tmp.write_bytes(render(template, old))
-            tmp.rename(install.ini)
+            place = drag_by(s, win, *drag)
+            new = new | {"Top": str(place.y), "Left": str(place.x)}
+            if spelled:
+                old = spelled
+            else:
+                # What another writer leaves meanwhile: every value differs.
+                old = {"Top": str(place.y + 1 + rng.randrange(50)), "Left": str(-place.x - 1),
+                       "Width": str(rng.randrange(200, 400)),
+                       "Height": str(rng.randrange(1, 100)),
+                       "OnTop": "1" if new["OnTop"] == "0" else "0",
+                       "Snap": "1" if new["Snap"] == "0" else "0"}
+                tmp = install.folder / "zorelik.ini.prepare"
+                tmp.write_bytes(render(template, old))
+                tmp.rename(install.ini)
 
             subprocess.run([str(a) for a in close(win)], env=s.env, check=True, timeout=30)
             time.sleep(delay)
@@ -485,10 +462,11 @@ class CrashSafeSaveTest(SessionTestCase):
 
         summary = ", ".join(f"{'exited' if ex else 'killed'} after {n} of 6 values: {c}"
                             for (ex, n), c in sorted(outcomes.items()))
-        sys.stderr.write(f"\n[seed {SEED}] {self.ROUNDS} rounds: {summary}; "
+        sys.stderr.write(f"\n[seed {SEED}] {rounds} rounds: {summary}; "
                          f"temporary files left by kills: {strays or 'none'}\n")
-        inside = sum(c for (exited, n), c in outcomes.items() if not exited and 0 < n < 6)
-        self.assertGreater(inside, 0, f"no kill landed inside a save: {summary}")
+        if must_land:
+            inside = sum(c for (exited, n), c in outcomes.items() if not exited and 0 < n < 6)
+            self.assertGreater(inside, 0, f"no kill landed inside a save: {summary}")
 
         # A save left alone removes whatever killed ones left, and leaves nothing itself.
         w = start_program(s, install, accessibility=False)

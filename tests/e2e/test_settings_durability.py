@@ -13,26 +13,17 @@ import time
 import unittest
 from pathlib import Path
 
-from test_reliability import start_program, stray_files
+from helpers import (
+    DESIGN_GEOMETRY, TITLE, cp, file_bytes, fresh_lines, setpriv_nobody, start_program,
+    stray_files)
 from xsession import DEFAULT_TIMEOUT, Geometry, Install, SessionTestCase, wait_until
 
-TITLE = "Зорелік 2008"
-DESIGN = Geometry(524, 428, 115, 117)
 MiB = 1 << 20
 GiB = 1 << 30
 
 
-def cp(text):
-    return text.encode("cp1251")
-
-
-def fresh_file(top=428, left=524, width=115, height=117, on_top=1, snap=0):
-    return cp("[Розміщення вікна]\r\n"
-              f"Top={top}\r\nLeft={left}\r\nWidth={width}\r\nHeight={height}\r\n"
-              "[Збереження параметрів: Відображати поверх вікон]\r\n"
-              f"OnTop={on_top}\r\n"
-              "[Збереження параметрів: Захват вікна до екрану]\r\n"
-              f"Snap={snap}\r\n")
+def fresh_file(**values):
+    return file_bytes(fresh_lines(**values))
 
 
 # Seven lines the widget does not own.
@@ -117,14 +108,7 @@ class DurabilityTestCase(SessionTestCase):
         """Wrapper and user to run the program unprivileged, as root only."""
         if os.geteuid() != 0:
             self.skipTest("acting as another user needs root")
-        if not shutil.which("setpriv"):
-            self.skipTest("setpriv is missing")
-        prefix = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
-        probe = subprocess.run([*prefix, "xdpyinfo"], env=self.session.env,
-                               capture_output=True, timeout=30)
-        if probe.returncode != 0:
-            self.skipTest("user nobody cannot reach the test display (X access control)")
-        return prefix, pwd.getpwnam("nobody")
+        return setpriv_nobody(self), pwd.getpwnam("nobody")
 
     def reachable_folder(self):
         """A folder every user may reach, outside the session's root-only tree."""
@@ -202,7 +186,7 @@ class LinkTest(DurabilityTestCase):
                 real = top / "deep" / "real.ini"
                 if exists:
                     real.write_bytes(FOREIGN + fresh_file(top=300, left=200))
-                place = Geometry(200, 300, 115, 117) if exists else DESIGN
+                place = Geometry(200, 300, 115, 117) if exists else DESIGN_GEOMETRY
 
                 w = start_program(s, install, accessibility=False)
                 win = w.wait_window()
@@ -239,7 +223,7 @@ class OutsizedFileTest(DurabilityTestCase):
         w = start_program(s, install, accessibility=False)
         win = w.wait_window()
         shown = time.monotonic() - started
-        wait_until(lambda: s.geometry(win) == DESIGN, what="the window at its design place")
+        wait_until(lambda: s.geometry(win) == DESIGN_GEOMETRY, what="the window at its design place")
         peak = peak_rss_kib(w.pid)
         sys.stderr.write(f"\n[2 GiB sparse file] window shown after {shown:.2f} s, "
                          f"peak RSS {peak} KiB\n")

@@ -1,90 +1,28 @@
 """The settings file beside the executable: what start-up reads from it, what
-each close writes, an unwritable path, and a kill in the middle of a save."""
+each close writes and an unwritable path (kills in the middle of a save are in
+test_reliability)."""
 
 import contextlib
-import random
-import signal
-import time
 import unittest
 
-import test_menus as menus
+from helpers import (
+    ABOVE, DESIGN_GEOMETRY, EVENT_KINDS, FOREIGN_LINES, SKIN_POINT, TITLE, context_command,
+    drag_window_to, file_bytes, foreign_with, fresh_lines, ini_value, park_pointer,
+    tray_command, wait_geometry, widget_hidden)
+from helpers import ON_TOP as ON_TOP_NAME, PLACEMENT as PLACEMENT_NAME, SNAP as SNAP_NAME
 from xsession import Geometry, SessionTestCase, WaitTimeout, wait_until
 
-DESIGN_GEOMETRY = Geometry(524, 428, 115, 117)
-ABOVE = "_NET_WM_STATE_ABOVE"
 SKIP_TASKBAR = "_NET_WM_STATE_SKIP_TASKBAR"
-TITLE = "Зорелік 2008"
-PLACEMENT = "[Розміщення вікна]"
-ON_TOP = "[Збереження параметрів: Відображати поверх вікон]"
-SNAP = "[Збереження параметрів: Захват вікна до екрану]"
-
-
-def fresh_lines(top=428, left=524, width=115, height=117, on_top=1, snap=0):
-    """The lines a close writes when there was no file."""
-    return [PLACEMENT, f"Top={top}", f"Left={left}", f"Width={width}", f"Height={height}",
-            ON_TOP, f"OnTop={on_top}", SNAP, f"Snap={snap}"]
-
-
-def file_bytes(lines, eol="\r\n"):
-    return "".join(line + eol for line in lines).encode("cp1251")
-
-
-# Foreign lines around the program's keys. The values read as the design
-# state but are not spelled as the program writes them, so that a save
-# changes each of the six lines; the design position keeps the window clear
-# of the start-up fault of test_position_from_file_is_written_back.
-FOREIGN_LINES = [
-    "; Налаштування віджета — не чіпати",
-    "[Інше]",
-    "Top=1",
-    "Ключ=значення з пробілами",
-    "",
-    PLACEMENT,
-    "Top=0x1AC",
-    "; між ключами",
-    "Left=$20C",
-    "Extra=x y z",
-    "Width=$73",
-    "Height=0X75",
-    ON_TOP,
-    "OnTop=5",
-    "Коментар=тут",
-    SNAP,
-    "Snap=00",
-    "[Кінець]",
-    "Last=1",
-]
-# Where the program's six values sit in FOREIGN_LINES.
-FOREIGN_KEYS = {"Top": 6, "Left": 8, "Width": 10, "Height": 11, "OnTop": 13, "Snap": 16}
-
-
-def foreign_with(**values):
-    lines = list(FOREIGN_LINES)
-    for key, value in values.items():
-        lines[FOREIGN_KEYS[key]] = f"{key}={value}"
-    return lines
-
-
-def ini_value(data, section, key):
-    """A value as an INI reader finds it: names without regard to case."""
-    current = None
-    for line in data.decode("cp1251").splitlines():
-        line = line.strip()
-        if line.startswith("[") and "]" in line:
-            current = line[1:line.rindex("]")].strip().lower()
-        elif "=" in line and current == section.strip("[]").lower():
-            name, value = line.split("=", 1)
-            if name.strip().lower() == key.lower():
-                return value.strip()
-    return None
+# Section header lines (desktop_checks builds its files with these too).
+PLACEMENT, ON_TOP, SNAP = (f"[{name}]" for name in (PLACEMENT_NAME, ON_TOP_NAME, SNAP_NAME))
 
 
 def drag_to(s, win, x, y):
     """Drag the window by its skin to (x, y) and wait until it is there."""
     g = s.geometry(win)
-    start = (g.x + menus.SKIN_POINT[0], g.y + menus.SKIN_POINT[1])
+    start = (g.x + SKIN_POINT[0], g.y + SKIN_POINT[1])
     s.drag(start, (start[0] + x - g.x, start[1] + y - g.y), steps=4)
-    return menus.wait_geometry(s, win, Geometry(x, y, g.width, g.height))
+    return wait_geometry(s, win, Geometry(x, y, g.width, g.height))
 
 
 class SettingsTestCase(SessionTestCase):
@@ -96,7 +34,7 @@ class SettingsTestCase(SessionTestCase):
         if lines is not None:
             install.ini.write_bytes(file_bytes(lines, eol))
         w = self.launch(install=install)
-        menus.park_pointer(s)
+        park_pointer(s)
         # Set once the window manager has taken the window in, with its state.
         wait_until(lambda: s.prop_cardinals(w.window, "_NET_FRAME_EXTENTS"), timeout=5,
                    what="the window manager to manage the window")
@@ -107,7 +45,7 @@ class SettingsTestCase(SessionTestCase):
         s = self.session
         left = s.workarea().x
         y = s.geometry(win).y
-        menus.drag_window_to(s, win, left + 6)
+        drag_window_to(s, win, left + 6)
         g = wait_until(lambda: (g := s.geometry(win)).x in (left, left + 6) and g.y == y and g,
                        timeout=5, what="the drag to end")
         return g.x == left
@@ -168,7 +106,7 @@ class ReadTest(SettingsTestCase):
                 # A place the window manager did not grant is asked for
                 # again once the window is up (see settlePlacement).
                 with contextlib.suppress(WaitTimeout):
-                    menus.wait_geometry(s, win, geometry)
+                    wait_geometry(s, win, geometry)
                 self.assertEqual(s.geometry(win), geometry)
                 self.assertEqual(ABOVE in s.net_wm_state(win), on_top)
                 if drag:
@@ -206,18 +144,18 @@ class WriteTest(SettingsTestCase):
         if how == "cross":
             s.click_window(w.window, 96, 10)
         elif how == "context menu":
-            menus.context_command(s, self.events, w, "Закрити")
+            context_command(s, self.events, w, "Закрити")
         elif how == "tray menu while hidden":
-            menus.tray_command(s, self.events, w, "Приховати")
-            wait_until(lambda: menus.widget_hidden(s, w.pid), timeout=5,
+            tray_command(s, self.events, w, "Приховати")
+            wait_until(lambda: widget_hidden(s, w.pid), timeout=5,
                        what="the window to hide")
-            menus.tray_command(s, self.events, w, "Закрити")
+            tray_command(s, self.events, w, "Закрити")
         else:
             raise ValueError(how)
 
     def setUp(self):
         super().setUp()
-        self.events = self.enterContext(self.session.accessibility_events(*menus.EVENT_KINDS))
+        self.events = self.enterContext(self.session.accessibility_events(*EVENT_KINDS))
 
     def test_close_writes_the_file(self):
         s = self.session
@@ -272,7 +210,7 @@ class WriteTest(SettingsTestCase):
                 install = s.install()
                 install.ini.mkdir()
                 w = self.launch(install=install)
-                menus.park_pointer(s)
+                park_pointer(s)
                 self.close_by(how, w)
                 box = wait_until(lambda: next((c for c in s.client_windows(w.pid)
                                                if s.window_name(c) == TITLE), None),
@@ -288,53 +226,6 @@ class WriteTest(SettingsTestCase):
                 dismiss(w)
                 w.wait(timeout=15)
                 self.assertTrue(install.ini.is_dir())
-
-    # Started away from the design position, the window manager's
-    # reparenting can leave Qt believing the window is at (0, 0); the close
-    # must still write where the window really stands.
-    def test_position_from_file_is_written_back(self):
-        s = self.session
-        for run in range(20):  # the fault is intermittent
-            with self.subTest(run=run):
-                w = self.start(fresh_lines(top=300, left=400))
-                self.assertEqual(s.geometry(w.window), Geometry(400, 300, 115, 117))
-                s.close_window(w.window)
-                self.assertEqual(w.wait(timeout=15), 0, w.log())
-                data = w.install.ini.read_bytes()
-                self.assertEqual((ini_value(data, PLACEMENT, "Top"),
-                                  ini_value(data, PLACEMENT, "Left")), ("300", "400"))
-
-    def test_kill_during_saves_never_tears_the_file(self):
-        s = self.session
-        install = s.install()
-        old = {key: FOREIGN_LINES[i].split("=", 1)[1] for key, i in FOREIGN_KEYS.items()}
-        rng = random.Random(20080505)
-        for run in range(30):
-            with self.subTest(run=run):
-                # From the same file each time, so that every value's old text
-                # differs from what the program writes.
-                install.ini.write_bytes(file_bytes(FOREIGN_LINES))
-                w = self.launch(install=install)
-                # Somewhere new, so that Top and Left change in value too.
-                g = drag_to(s, w.window, rng.randrange(100, 1000), rng.randrange(50, 600))
-                new = {"Top": str(g.y), "Left": str(g.x), "Width": "115", "Height": "117",
-                       "OnTop": "1", "Snap": "0"}
-                s.close_window(w.window)
-                time.sleep(rng.uniform(0, 0.06))
-                w.signal(signal.SIGKILL)
-                w.wait(timeout=15)
-
-                lines = install.ini.read_bytes().decode("cp1251").split("\r\n")
-                self.assertEqual(lines[-1], "", "the file does not end with a whole line")
-                lines = lines[:-1]
-                self.assertEqual(len(lines), len(FOREIGN_LINES), lines)
-                keys = {i: key for key, i in FOREIGN_KEYS.items()}
-                for i, (line, foreign) in enumerate(zip(lines, FOREIGN_LINES)):
-                    if i in keys:
-                        key = keys[i]
-                        self.assertIn(line, (f"{key}={old[key]}", f"{key}={new[key]}"))
-                    else:
-                        self.assertEqual(line, foreign)
 
 
 if __name__ == "__main__":

@@ -16,8 +16,9 @@ the double click.
 import time
 import unittest
 
-import test_menus as menus
-import test_window as window
+from helpers import (
+    ABOUT_TEXTS, ABOVE, CAPTION, DESIGN_GEOMETRY, MONDAY_MORNING, QUESTION_MARK,
+    current_window, menu_windows, park_pointer, wait_showing, widget_hidden)
 from xsession import SessionTestCase, gio, wait_until
 
 ITEM_PATH = "/StatusNotifierItem"
@@ -51,7 +52,7 @@ class SniTrayTest(SessionTestCase):
     def launch_widget(self):
         """Start the program; wait for its window and its item with the watcher."""
         s = self.session
-        w = self.launch(fake_time=window.MONDAY_MORNING)
+        w = self.launch(fake_time=MONDAY_MORNING)
         self.item = wait_until(lambda: self.item_of(w.pid), timeout=30,
                                what="the program's item with the watcher")
         self.calls = self.enterContext(s.dbus_monitor(
@@ -59,7 +60,7 @@ class SniTrayTest(SessionTestCase):
             f"type='method_return',sender='{self.item}'",
             f"type='error',sender='{self.item}'"))
         self.last_trigger = 0.0
-        window.wait_showing(s, w.pid, present=CALENDAR_TEXTS, what="the calendar view")
+        wait_showing(s, w.pid, present=CALENDAR_TEXTS, what="the calendar view")
         return w
 
     def item_of(self, pid):
@@ -78,7 +79,7 @@ class SniTrayTest(SessionTestCase):
         """The host's widget for the program's icon, found by its tooltip."""
         s = self.session
         return s.accessible(self.host.pid, role="panel",
-                            where=lambda a: a.showing and a.description == menus.CAPTION)
+                            where=lambda a: a.showing and a.description == CAPTION)
 
     def icon_centre(self):
         e = self.icon().extents
@@ -113,7 +114,7 @@ class SniTrayTest(SessionTestCase):
         x, y = self.icon_centre()
         before = len(self.calls.calls(member, self.item))
         s.click(x, y, button=button, repeat=repeat, delay_ms=80)
-        menus.park_pointer(s)
+        park_pointer(s)
 
         def answered():
             new = self.calls.calls(member, self.item)[before:]
@@ -146,7 +147,7 @@ class SniTrayTest(SessionTestCase):
                     (item_id, "clicked", GLib.Variant("s", ""), 0))
 
     def hidden(self, w):
-        return menus.widget_hidden(self.session, w.pid)
+        return widget_hidden(self.session, w.pid)
 
     def wait_hidden(self, w):
         wait_until(lambda: self.hidden(w), timeout=10, what="the window to hide")
@@ -154,16 +155,16 @@ class SniTrayTest(SessionTestCase):
     def wait_calendar_view(self, w):
         s = self.session
         wait_until(lambda: not self.hidden(w), timeout=10, what="the window to show")
-        window.wait_showing(s, w.pid, present=CALENDAR_TEXTS, absent=window.ABOUT_TEXTS,
+        wait_showing(s, w.pid, present=CALENDAR_TEXTS, absent=ABOUT_TEXTS,
                             what="the calendar view")
-        win = menus.current_window(s, w)
-        self.assertEqual(s.geometry(win), menus.DESIGN_GEOMETRY)
+        win = current_window(s, w)
+        self.assertEqual(s.geometry(win), DESIGN_GEOMETRY)
 
     def show_about_view(self, w):
         s = self.session
-        s.click_window(menus.current_window(s, w), *window.QUESTION_MARK)
-        menus.park_pointer(s)
-        window.wait_showing(s, w.pid, present=window.ABOUT_TEXTS, what="the about view")
+        s.click_window(current_window(s, w), *QUESTION_MARK)
+        park_pointer(s)
+        wait_showing(s, w.pid, present=ABOUT_TEXTS, what="the about view")
 
     def hide_in_about_view(self, w):
         self.show_about_view(w)
@@ -175,7 +176,7 @@ class SniTrayTest(SessionTestCase):
         time.sleep(QUIET)
         self.assertEqual(self.hidden(w), hidden)
         if texts:
-            window.wait_showing(self.session, w.pid, present=texts, what="the same view")
+            wait_showing(self.session, w.pid, present=texts, what="the same view")
 
     # ---- tests ---------------------------------------------------------------
 
@@ -193,7 +194,7 @@ class SniTrayTest(SessionTestCase):
             self.assertEqual(props["Status"], "Active")
             self.assertFalse(props["ItemIsMenu"])  # a click activates, the menu is separate
             self.assertNotEqual(props["Menu"], "/NO_DBUSMENU")
-            self.assertEqual(props["ToolTip"][2], menus.CAPTION)
+            self.assertEqual(props["ToolTip"][2], CAPTION)
 
         with self.subTest("the host shows the icon"):
             icon = self.icon()
@@ -218,8 +219,8 @@ class SniTrayTest(SessionTestCase):
             self.hide_in_about_view(w)
             self.call_item("Activate")
             self.wait_calendar_view(w)
-            win = menus.current_window(s, w)
-            self.assertIn(menus.ABOVE, s.net_wm_state(win))
+            win = current_window(s, w)
+            self.assertIn(ABOVE, s.net_wm_state(win))
             self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", s.net_wm_state(win))
 
         with self.subTest("a real click on the host's icon"):
@@ -280,7 +281,7 @@ class SniTrayTest(SessionTestCase):
             self.wait_hidden(w)
             self.menu_click("Автор ...")
             wait_until(lambda: not self.hidden(w), timeout=10, what="the window to show")
-            window.wait_showing(s, w.pid, present=window.ABOUT_TEXTS, what="the about view")
+            wait_showing(s, w.pid, present=ABOUT_TEXTS, what="the about view")
             self.menu_click("Приховати")
             self.wait_hidden(w)
             self.menu_click("Показати")
@@ -290,8 +291,8 @@ class SniTrayTest(SessionTestCase):
             self.show_about_view(w)
             self.call_item("ContextMenu")
             # Qt shows no menu of its own: the host shows the exported one.
-            self.stays(w, hidden=False, texts=window.ABOUT_TEXTS)
-            self.assertEqual(menus.menu_windows(s, w.pid), [])
+            self.stays(w, hidden=False, texts=ABOUT_TEXTS)
+            self.assertEqual(menu_windows(s, w.pid), [])
 
         with self.subTest("the host's own menu on a real right click"):
             self.menu_click("Приховати")
@@ -309,7 +310,7 @@ class SniTrayTest(SessionTestCase):
             show = next(a for a in items if a.name == "Показати")
             e = show.extents
             s.click(e.x + e.width // 2, e.y + e.height // 2)
-            menus.park_pointer(s)
+            park_pointer(s)
             self.wait_calendar_view(w)
 
     def test_secondary_activate_does_nothing(self):
@@ -318,7 +319,7 @@ class SniTrayTest(SessionTestCase):
         with self.subTest("while shown"):
             self.show_about_view(w)
             self.call_item("SecondaryActivate")
-            self.stays(w, hidden=False, texts=window.ABOUT_TEXTS)
+            self.stays(w, hidden=False, texts=ABOUT_TEXTS)
 
         with self.subTest("while hidden"):
             self.menu_click("Приховати")

@@ -6,11 +6,11 @@ import time
 import unittest
 from pathlib import Path
 
+from helpers import MONDAY_MORNING
 from xsession import Geometry, SessionTestCase, wait_until
 
 CAPTION = 'Тимрук ВШ "Гомирь" Кверцин'
 DESIGN_GEOMETRY = Geometry(524, 428, 115, 117)
-MONDAY_MORNING = "2008-05-05 09:05:07"
 # C.UTF-8 is a 24-hour locale with ":"; the faked clock runs on from 09:05:07.
 TIME_TEXT = re.compile(r"^Час: 0?9:0[5-9]:[0-5]\d$")
 # A Wayland socket name no compositor listens on (in the session's runtime folder).

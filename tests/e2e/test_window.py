@@ -4,23 +4,20 @@ import stat
 import time
 import unittest
 
+from helpers import (
+    ABOUT_TEXTS, DESIGN_GEOMETRY, MONDAY_MORNING, QUESTION_MARK, SKIN_POINT, SNAP_ON,
+    drag_window, wait_geometry, wait_showing)
 from xsession import Geometry, SessionTestCase, WaitTimeout, wait_until
 
-DESIGN_GEOMETRY = Geometry(524, 428, 115, 117)
-MONDAY_MORNING = "2008-05-05 09:05:07"
-SNAP_ON = "[Збереження параметрів: Захват вікна до екрану]\r\nSnap=1\r\n"
 
 # Window coordinates of points on face elements.
-SKIN = (57, 110)
 DAY_NUMBER = (50, 40)
 HEADING = (30, 10)
 WEEKDAY = (45, 92)
 TIME_LABEL = (25, 73)
 CHECK_MARK = (13, 11)
-QUESTION_MARK = (85, 11)
 CROSS = (96, 10)
 
-ABOUT_TEXTS = {"Зорелік 1.1", ' ВШ "Гомирь" '}
 CHECK_ON_HINT = "Відображати поверх вікон (Ввімкнено)"  # the yellow check
 CHECK_OFF_HINT = "Відображати поверх вікон (Вимкнено)"  # the empty hotspot
 INFO_OPEN_HINT = "Інформація про програму (Відкрито)"  # the yellow question mark
@@ -28,32 +25,6 @@ INFO_CLOSED_HINT = "Інформація про програму (Закрито
 
 # Time given to input that must have no effect, before checking that it had none.
 QUIET = 0.6
-
-
-def drag_window(s, win, grab, to, button=1, steps=10):
-    """Drag by the window point `grab` so that the window would land at `to`."""
-    g = s.geometry(win)
-    gx, gy = grab
-    s.drag((g.x + gx, g.y + gy), (to[0] + gx, to[1] + gy), steps=steps, button=button)
-
-
-def wait_geometry(s, win, expected, what):
-    try:
-        wait_until(lambda: s.geometry(win) == expected, timeout=5, what=what)
-    except WaitTimeout:
-        raise AssertionError(f"{what}: window at {s.geometry(win)}, not {expected}") from None
-
-
-def showing_names(s, pid):
-    return {a.name for a in s.accessibility_tree(pid) if a.showing}
-
-
-def wait_showing(s, pid, present=(), absent=(), what="the face"):
-    """Wait until every name in `present` shows and none in `absent` does."""
-    def ok():
-        names = showing_names(s, pid)
-        return set(present) <= names and not set(absent) & names and names
-    return wait_until(ok, timeout=10, interval=0.3, what=what)
 
 
 def popups(s, pid, known):
@@ -105,14 +76,14 @@ class WindowMoveTest(SessionTestCase):
         win = w.window
         wait_geometry(s, win, DESIGN_GEOMETRY, "the design geometry")
         cases = [  # label, window point pressed, button, moves
-            ("skin", SKIN, 1, True),
+            ("skin", SKIN_POINT, 1, True),
             ("day number", DAY_NUMBER, 1, True),
             ("heading", HEADING, 1, True),
             ("weekday", WEEKDAY, 1, True),
             ("time label", TIME_LABEL, 1, False),
             ("close hotspot", CROSS, 1, False),
             ("question mark", QUESTION_MARK, 1, False),
-            ("right button on the skin", SKIN, 3, False),
+            ("right button on the skin", SKIN_POINT, 3, False),
         ]
         for i, (label, grab, button, moves) in enumerate(cases):
             with self.subTest(label):
@@ -148,7 +119,7 @@ class WindowMoveTest(SessionTestCase):
         for label, (x, y) in cases:
             with self.subTest(label):
                 # The press point must stay on the screen to drag there.
-                drag_window(s, win, SKIN if y >= 0 else (57, 60), (x, y))
+                drag_window(s, win, SKIN_POINT if y >= 0 else (57, 60), (x, y))
                 wait_geometry(s, win, Geometry(x, y, width, height), f"the window at {x},{y}")
 
     def test_place_at_the_screen_edges_kept_after_hide_and_show(self):
@@ -165,7 +136,7 @@ class WindowMoveTest(SessionTestCase):
         ]
         for label, (x, y) in cases:
             with self.subTest(label):
-                drag_window(s, win, SKIN, (x, y))
+                drag_window(s, win, SKIN_POINT, (x, y))
                 place = Geometry(x, y, width, height)
                 wait_geometry(s, win, place, f"the window at {x},{y}")
                 choose_tray_item(s, w, TRAY_HIDE)
@@ -207,7 +178,7 @@ class WindowMoveTest(SessionTestCase):
         ]
         for label, proposed, (ex, ey) in cases:
             with self.subTest(label, proposed=proposed):
-                drag_window(s, win, SKIN, proposed)
+                drag_window(s, win, SKIN_POINT, proposed)
                 wait_geometry(s, win, Geometry(ex, ey, width, height),
                               f"the window at {ex},{ey}")
 

@@ -10,18 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Small file helpers for the settings file tests; they check their own steps.
+#include "testfiles.h"
 
-inline void writeFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-inline QByteArray readFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
+// File system helpers for the settings file tests; they check their own steps.
 
 inline ino_t inodeOf(const QString &path) {
     struct stat info {};

@@ -5,50 +5,7 @@
 #include <QStringView>
 #include <QtGlobal>
 
-// Windows-1251 bytes for test fixtures, spelled out here so that the fixtures do not depend on
-// the converter under test. Covers ASCII, А..я and the Ukrainian letters outside that block.
-inline QByteArray win1251(QStringView text) {
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80) {
-            bytes += char(u);
-        } else if (u >= u'А' && u <= u'я') {
-            bytes += char(0xC0 + (u - u'А'));
-        } else {
-            switch (u) {
-            case u'Ґ':
-                bytes += '\xA5';
-                break;
-            case u'ґ':
-                bytes += '\xB4';
-                break;
-            case u'Є':
-                bytes += '\xAA';
-                break;
-            case u'є':
-                bytes += '\xBA';
-                break;
-            case u'І':
-                bytes += '\xB2';
-                break;
-            case u'і':
-                bytes += '\xB3';
-                break;
-            case u'Ї':
-                bytes += '\xAF';
-                break;
-            case u'ї':
-                bytes += '\xBF';
-                break;
-            default:
-                qFatal("win1251: no fixture byte for U+%04X", unsigned(u));
-            }
-        }
-    }
-    return bytes;
-}
+#include "testfiles.h"
 
 inline const QString placementSection = QStringLiteral("Розміщення вікна");
 inline const QString onTopSection =

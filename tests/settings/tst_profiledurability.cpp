@@ -241,7 +241,7 @@ void TestProfileDurability::keepsModeAndOwner() {
         QSKIP("needs root");
 
     const QString path = m_dir + u"/зорелік.ini"_s;
-    writeFile(path, handWritten);
+    QVERIFY(writeFile(path, handWritten));
     if (isRoot()) {
         openFolders();
         changeOwner(path, OwnerUid, SharedGroup);
@@ -309,7 +309,7 @@ void TestProfileDurability::failedStepLeavesFileAlone() {
     QFETCH(int, top);
 
     const QString path = m_dir + u"/зорелік.ini"_s;
-    writeFile(path, handWritten);
+    QVERIFY(writeFile(path, handWritten));
     const QString before = describe(path);
     const ino_t inode = inodeOf(path);
     const mode_t mode = modeOf(path);
@@ -369,7 +369,7 @@ void TestProfileDurability::fullDiskLeavesFileAlone() {
     const QString folder = disk + u"/app"_s;
     QVERIFY(QDir().mkdir(folder));
     const QString path = folder + u"/зорелік.ini"_s;
-    writeFile(path, win1251(u"; Зорелік\r\n[Інше]\r\nA=1\r\n"));
+    QVERIFY(writeFile(path, win1251(u"; Зорелік\r\n[Інше]\r\nA=1\r\n")));
     if (inPlace)
         changeOwner(path, OwnerUid, OwnerGroup);
 
@@ -428,9 +428,9 @@ void TestProfileDurability::removesAbandonedTemporaryFiles() {
         u".зорелік.ini.0"_s + deadPid + u".Ab3xYz.tmp"_s,
     };
     for (const QString &name : abandoned + kept)
-        writeFile(m_dir + u'/' + name, "old");
+        QVERIFY(writeFile(m_dir + u'/' + name, "old"));
     const QString path = m_dir + u"/зорелік.ini"_s;
-    writeFile(path, handWritten);
+    QVERIFY(writeFile(path, handWritten));
 
     QVERIFY(write(path, placementSection, u"Top"_s, 5));
     QStringList expected = kept;

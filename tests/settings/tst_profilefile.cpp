@@ -70,6 +70,10 @@ void TestProfileFile::cleanup() {
 
 QString TestProfileFile::makePath(const QString &kind) {
     const QString path = m_dir + u"/зорелік.ini"_s;
+    const auto fixture = [&path](const QByteArray &bytes) {
+        if (!writeFile(path, bytes))
+            qFatal("no fixture at %s", qPrintable(path));
+    };
     if (kind == u"missing file") {
     } else if (kind == u"missing folder") {
         return m_dir + u"/нема/зорелік.ini"_s;
@@ -84,17 +88,17 @@ QString TestProfileFile::makePath(const QString &kind) {
         ::mkfifo(QFile::encodeName(path).constData(), 0600);
     } else if (kind == u"file over 64 MiB") {
         // Sparse: holds "Top=1" at its start, yet costs no disk space.
-        writeFile(path, userLines);
+        fixture(userLines);
         QFile::resize(path, qint64(2) << 30);
     } else if (kind == u"empty file") {
-        writeFile(path, {});
+        fixture({});
     } else if (kind == u"unreadable file") {
-        writeFile(path, userLines);
+        fixture(userLines);
         setMode(path, 0200);
         if (permissionIgnored(path, R_OK))
             return {};
     } else if (kind == u"read-only file") {
-        writeFile(path, userLines);
+        fixture(userLines);
         setMode(path, 0444);
         if (permissionIgnored(path, W_OK))
             return {};
@@ -146,7 +150,7 @@ void TestProfileFile::readsValues() {
     QFETCH(bool, boolean);
 
     const QString path = m_dir + u"/зорелік.ini"_s;
-    writeFile(path, win1251(u"[розміщення ВІКНА]\nTop="_s + text + u"\n"_s));
+    QVERIFY(writeFile(path, win1251(u"[розміщення ВІКНА]\nTop="_s + text + u"\n"_s)));
     const ProfileFile file(path);
     QCOMPARE(file.readInteger(placementSection, u"top"_s, 77), integer);
     QCOMPARE(file.readBool(placementSection, u"top"_s, false), boolean);
@@ -260,7 +264,7 @@ void TestProfileFile::writesThroughSymlink() {
     const QString targetPath = dir.filePath(target);
     QVERIFY(dir.mkpath(QFileInfo(targetPath).path()));
     if (targetExists)
-        writeFile(targetPath, userLines);
+        QVERIFY(writeFile(targetPath, userLines));
     if (linkText.isEmpty())
         linkText = QFile::encodeName(targetPath);
     if (linkText == "middle.ini")
@@ -294,7 +298,7 @@ void TestProfileFile::keepsPermissions() {
     QFETCH(int, mode);
 
     const QString path = m_dir + u"/зорелік.ini"_s;
-    writeFile(path, userLines);
+    QVERIFY(writeFile(path, userLines));
     setMode(path, mode_t(mode));
 
     ProfileFile(path).writeInteger(placementSection, u"Top"_s, 2);
@@ -304,7 +308,7 @@ void TestProfileFile::keepsPermissions() {
 
 void TestProfileFile::writesInPlaceInReadOnlyFolder() {
     const QString path = m_dir + u"/зорелік.ini"_s;
-    writeFile(path, userLines);
+    QVERIFY(writeFile(path, userLines));
     setMode(m_dir, 0555);
     if (permissionIgnored(m_dir, W_OK))
         QSKIP("permissions do not apply to this process");
@@ -322,7 +326,7 @@ void TestProfileFile::rereadsFileForEveryCall() {
     file.writeInteger(placementSection, u"Top"_s, 1);
     QCOMPARE(file.readInteger(placementSection, u"Top"_s, 0), 1);
 
-    writeFile(path, win1251(u"[Розміщення вікна]\r\nTop=7\r\n; added meanwhile\r\n"));
+    QVERIFY(writeFile(path, win1251(u"[Розміщення вікна]\r\nTop=7\r\n; added meanwhile\r\n")));
     QCOMPARE(file.readInteger(placementSection, u"Top"_s, 0), 7);
 
     file.writeInteger(placementSection, u"Left"_s, 2);

@@ -17,6 +17,7 @@
 #include <QSystemTrayIcon>
 
 #include "readout/secondtimer.h"
+#include "testfiles.h"
 #include "widget/faceelements.h"
 #include "widget/tform1.h"
 
@@ -65,40 +66,6 @@ inline void checkStayOnTop(const TForm1 &form, bool expected) {
     QCOMPARE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint), expected);
     QVERIFY(form.windowHandle());
     QCOMPARE(form.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), expected);
-}
-
-// Windows-1251 bytes for the settings fixtures: ASCII, А..я and the
-// Ukrainian letters outside that block.
-inline QByteArray cp1251(QStringView text) {
-    QByteArray bytes;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80)
-            bytes += char(u);
-        else if (u >= u'А' && u <= u'я')
-            bytes += char(0xC0 + (u - u'А'));
-        else if (u == u'і')
-            bytes += '\xB3';
-        else if (u == u'І')
-            bytes += '\xB2';
-        else if (u == u'ї')
-            bytes += '\xBF';
-        else if (u == u'є')
-            bytes += '\xBA';
-        else
-            qFatal("cp1251: no fixture byte for U+%04X", unsigned(u));
-    }
-    return bytes;
-}
-
-inline bool writeFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-inline QByteArray readFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A form with its settings file in a fresh temporary folder.

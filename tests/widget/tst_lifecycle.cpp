@@ -12,21 +12,21 @@
 namespace {
 
 QByteArray settingsFile(int top, int left, int width, int height, bool onTop, bool snap) {
-    return cp1251(QStringLiteral("[Розміщення вікна]\r\n"
-                                 "Top=%1\r\n"
-                                 "Left=%2\r\n"
-                                 "Width=%3\r\n"
-                                 "Height=%4\r\n"
-                                 "[Збереження параметрів: Відображати поверх вікон]\r\n"
-                                 "OnTop=%5\r\n"
-                                 "[Збереження параметрів: Захват вікна до екрану]\r\n"
-                                 "Snap=%6\r\n")
-                      .arg(top)
-                      .arg(left)
-                      .arg(width)
-                      .arg(height)
-                      .arg(int(onTop))
-                      .arg(int(snap)));
+    return win1251(QStringLiteral("[Розміщення вікна]\r\n"
+                                  "Top=%1\r\n"
+                                  "Left=%2\r\n"
+                                  "Width=%3\r\n"
+                                  "Height=%4\r\n"
+                                  "[Збереження параметрів: Відображати поверх вікон]\r\n"
+                                  "OnTop=%5\r\n"
+                                  "[Збереження параметрів: Захват вікна до екрану]\r\n"
+                                  "Snap=%6\r\n")
+                       .arg(top)
+                       .arg(left)
+                       .arg(width)
+                       .arg(height)
+                       .arg(int(onTop))
+                       .arg(int(snap)));
 }
 
 const QByteArray designFile = settingsFile(428, 524, 115, 117, true, false);
@@ -176,23 +176,23 @@ void TestLifecycle::settingsAtStart_data() {
     QTest::newRow("no file") << QByteArray() << QRect(524, 428, 115, 117) << true << false;
     QTest::newRow("design file") << designFile << QRect(524, 428, 115, 117) << true << false;
     QTest::newRow("off screen, not on top, snapping")
-        << cp1251(u"[Розміщення вікна]\r\n"
-                  u"Top=$20\r\n"
-                  u"Left=-2000\r\n"
-                  u"Width=115\r\n"
-                  u"Height=117\r\n"
-                  u"[Збереження параметрів: Відображати поверх вікон]\r\n"
-                  u"OnTop=0\r\n"
-                  u"[Збереження параметрів: Захват вікна до екрану]\r\n"
-                  u"Snap=5\r\n")
+        << win1251(u"[Розміщення вікна]\r\n"
+                   u"Top=$20\r\n"
+                   u"Left=-2000\r\n"
+                   u"Width=115\r\n"
+                   u"Height=117\r\n"
+                   u"[Збереження параметрів: Відображати поверх вікон]\r\n"
+                   u"OnTop=0\r\n"
+                   u"[Збереження параметрів: Захват вікна до екрану]\r\n"
+                   u"Snap=5\r\n")
         << QRect(-2000, 32, 115, 117) << false << true;
-    QTest::newRow("size only") << cp1251(u"[Розміщення вікна]\nWidth=200\nHeight=150\n")
+    QTest::newRow("size only") << win1251(u"[Розміщення вікна]\nWidth=200\nHeight=150\n")
                                << QRect(524, 428, 200, 150) << true << false;
     // The offscreen platform's one screen is 800 by 800.
     QTest::newRow("larger than the desktop")
-        << cp1251(u"[Розміщення вікна]\nWidth=32767\nHeight=$7FFFFFFF\n")
+        << win1251(u"[Розміщення вікна]\nWidth=32767\nHeight=$7FFFFFFF\n")
         << QRect(524, 428, 800, 800) << true << false;
-    QTest::newRow("no size") << cp1251(u"[Розміщення вікна]\nWidth=0\nHeight=-5\n")
+    QTest::newRow("no size") << win1251(u"[Розміщення вікна]\nWidth=0\nHeight=-5\n")
                              << QRect(524, 428, 1, 1) << true << false;
     QTest::newRow("foreign sections") << QByteArray("[Window]\r\nTop=5\r\nOnTop=0\r\n")
                                       << QRect(524, 428, 115, 117) << true << false;
@@ -221,8 +221,11 @@ void TestLifecycle::settingsAtStart() {
     QCOMPARE(form.label1Tag(), 0);
     QCOMPARE(form.view(), FaceView::Calendar);
     QCOMPARE(form.opacity(), 175);
-    // Reading leaves the file as it was.
-    QCOMPARE(readFile(path), file);
+    // Reading leaves the file as it was, and makes none where there was none.
+    if (file.isNull())
+        QVERIFY(!QFile::exists(path));
+    else
+        QCOMPARE(readFile(path), file);
 }
 
 QTEST_MAIN(TestLifecycle)
