@@ -12,7 +12,7 @@ desktop as it was before the widget came up.
 import time
 import unittest
 
-import test_settings_file as settings
+import helpers
 from wayland_session import NoInput, Unavailable, log_dir
 from xsession import Geometry, SessionTestCase, WaitTimeout, wait_until
 
@@ -46,7 +46,7 @@ def size(g):
 
 
 def stored_place_ini(left, top):
-    return settings.file_bytes([settings.PLACEMENT, f"Top={top}", f"Left={left}",
+    return helpers.file_bytes([f"[{helpers.PLACEMENT}]", f"Top={top}", f"Left={left}",
                                 "Width=115", "Height=117"])
 
 
@@ -218,7 +218,7 @@ class DesktopChecks:
             self.skipTest(f"{s.NAME} ignores an X client's own moves: the drag is the "
                           "compositor's, without snapping")
         install = s.install()
-        write_ini(s, install, settings.file_bytes([settings.SNAP, "Snap=1"]))
+        write_ini(s, install, helpers.file_bytes([f"[{helpers.SNAP}]", "Snap=1"]))
         w = self.launch(install=install)
         g = self.place(w.window)
         right = s.size[0] - SIZE[0]
@@ -260,7 +260,7 @@ class DesktopChecks:
             self.fail(f"still running after the close:\n{w.log()}\n{s.run('xwininfo', '-root', '-tree')}")
         self.assertEqual(status, 0, w.log())
         data = install.ini.read_bytes()
-        saved = {key: settings.ini_value(data, settings.PLACEMENT, key)
+        saved = {key: helpers.ini_value(data, helpers.PLACEMENT, key)
                  for key in ("Left", "Top", "Width", "Height")}
         self.assertEqual(saved, {"Left": str(g.x), "Top": str(g.y),
                                  "Width": str(g.width), "Height": str(g.height)})
