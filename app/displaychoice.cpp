@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/displaychoice.h"
 
 #include <QByteArray>

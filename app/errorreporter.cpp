@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/errorreporter.h"
 
 #include <QMessageBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/errortext.h"
 
 QString errorMessageText(const QString &text) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/hintstyle.h"
 
 #include <QApplication>

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Checks the committed pictures' exact colours and geometry.
 
 Dev tool only: /usr/bin/python3 assets/check_assets.py (exit status 1 on failure).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Build tool: writes PNG files as C++ arrays of their decoded pixels, so that
 // the program draws its face without decoding pictures or scanning for image
 // plugins while it starts.

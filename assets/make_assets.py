@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Regenerates the widget's picture assets next to this file.
 
 Dev tool only: the PNGs are committed, so the build never runs Python.

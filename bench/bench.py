@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Idle cost of the widget beside xclock, conky and a bare Qt 6 window.
 
 Run through bench/run, which builds what is needed and passes the paths.

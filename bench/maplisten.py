@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Reports each top-level window that gets mapped, as JSON lines on stdout.
 
 Listens on the root window for MapNotify (SubstructureNotify), so nothing is

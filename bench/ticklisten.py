@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Records accessible-name changes as JSON lines, stamped on arrival.
 
     ticklisten.py LOG

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Install rules: cmake --install build --prefix ~/.local
 # puts the program in <prefix>/bin, where its INI file is written beside it,
 # with its desktop entry, icons and AppStream metadata under <prefix>/share.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The warnings every target of a project is compiled with: the product, its
 # tests, the fuzzers and the benchmark's floor program. ZORELIK_WERROR makes
 # them errors; scripts/test turns it on, so CI fails on a new warning.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as a settings file on disk: ProfileFile must read what IniDocument reads,
 // leave the file with the bytes IniDocument produces, and read its own writes back.
 

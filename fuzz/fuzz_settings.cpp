@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as a settings file, in memory: the six values read as the reference model
 // reads them, then six values written, read back, and every line the writer does not own kept
 // byte for byte. Every value-like text also goes through the integer parser against a slower

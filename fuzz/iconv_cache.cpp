@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keeps iconv descriptors open across calls. settings/cp1251.cpp opens and closes one per
 // conversion; under AddressSanitizer each open costs hundreds of microseconds (glibc allocates
 // 64 KiB buffers, which the quarantine never reuses), which would hold the fuzzers at a few

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Slow, independent models of the settings file rules, for the fuzzers to check the real code

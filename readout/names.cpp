@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "readout/names.h"
 
 int sundayFirstWeekday(QDate date) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "readout/secondtimer.h"
 
 #include <QSocketNotifier>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "readout/ticks.h"
 
 int msUntilNextSecond(std::chrono::system_clock::time_point now) {

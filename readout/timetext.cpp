@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "readout/timetext.h"
 
 #include <QList>

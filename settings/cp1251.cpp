@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/cp1251.h"
 
 #include <QSysInfo>

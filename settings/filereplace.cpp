@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/filereplace.h"
 
 #include "settings/fileio.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/inidocument.h"
 
 #include "settings/cp1251.h"

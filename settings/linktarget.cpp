@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/linktarget.h"
 
 #include "settings/fileio.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/profileint.h"
 
 namespace settings {

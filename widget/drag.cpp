@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Moving the window by dragging its face, with snapping.
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mouse traffic of the face's elements: presses that move, clicks that act.
 #include <QMouseEvent>
 

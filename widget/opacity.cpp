@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opacity of the whole window.
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the window is: its own corner, as the window manager placed it.
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Showing and hiding the window, and what each showing does.
 #include <QShowEvent>
 #include <QTimer>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stay-on-top: the style of the window itself, changed in place.
 #include <QWindow>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "widget/tform1.h"
 
 #include <QBitmap>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "widget/translucency.h"
 
 #include <algorithm>

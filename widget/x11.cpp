@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "widget/x11.h"
 
 #include <QGuiApplication>

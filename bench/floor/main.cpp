@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The smallest Qt 6 Widgets program shaped like the widget, for comparison:
 //   bench-floor           an empty frameless 115x117 window, nothing else
 //   bench-floor --naive   plus a label set to the time by a 1 ms repeating timer

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Run the program by hand on the virtual desktop the end-to-end tests use.
 
     /usr/bin/python3 tests/e2e/desktop.py PROGRAM [--screenshot PNG]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The checks every desktop gets, run against one session per test class.
 
 A test module per desktop (test_desktop_<name>.py) names its session class;

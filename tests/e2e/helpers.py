@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the end-to-end modules share: the program's texts and settings file,
 starting it from an install, and driving its menus and face."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The widget on i3 4.22 on Xvfb: an X11 tiling window manager without a compositor; i3bar's XEmbed tray."""
 
 import unittest

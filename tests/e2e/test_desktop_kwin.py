@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The widget on kwin_wayland 5.27, KDE Plasma's compositor, on a virtual output, as an unprivileged user."""
 
 import unittest

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The widget on mutter 43, GNOME's compositor, headless with a virtual monitor."""
 
 import unittest

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The widget on sway 1.7 (wlroots) on its headless backend, as an unprivileged user; swaybar's StatusNotifierItem tray."""
 
 import unittest

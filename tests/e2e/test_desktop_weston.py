@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The widget on weston 10 with XWayland, and without a usable X server.
 
 weston's headless backend has no input device, so the drag is checked on a

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The tray host, the window manager and the X server going away under the widget."""
 
 import signal

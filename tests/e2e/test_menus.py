@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The context menu and the tray icon with its menu, driven on a private desktop.
 
 Menus are chosen from with the keyboard; the focus events of the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Snapping and restored positions on a desktop of two monitors side by side."""
 
 import unittest

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Hostile settings files and saves cut short by SIGKILL, on a real display."""
 
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Settings files the widget must not lose or choke on: a full disk at close,
 a link through "..", an outsized sparse file and a size larger than the
 desktop, on a real display."""

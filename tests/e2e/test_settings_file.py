@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The settings file beside the executable: what start-up reads from it, what
 each close writes and an unwritable path (kills in the middle of a save are in
 test_reliability)."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The tray icon through a StatusNotifierItem host, on a private desktop.
 
 The session has no XEmbed tray (no trayer): gtk-sni-tray-standalone runs on

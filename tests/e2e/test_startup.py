@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Start-up, first look and shutdown of the real program on a private desktop."""
 
 import re

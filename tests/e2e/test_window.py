@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Moving the window, snapping, and what the face's hotspots do, on a private desktop."""
 
 import stat

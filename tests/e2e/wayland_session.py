@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Desktops other than openbox and fluxbox for end-to-end tests: Wayland
 compositors with XWayland, each started headless, and i3 on Xvfb.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A pointer for a wlroots compositor that has no input device (sway on its
 headless backend), through the virtual-pointer protocol.
 

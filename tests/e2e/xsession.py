@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A private X desktop for end-to-end tests of the widget.
 
 XSession starts Xvfb on a free display with a window manager (openbox, or

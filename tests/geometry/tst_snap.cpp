@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "widget/snap.h"
 
 #include <QTest>

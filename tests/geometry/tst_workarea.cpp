@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "widget/workarea.h"
 
 #include <QTest>

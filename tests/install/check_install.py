@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Installs a built tree into temporary prefixes and checks what lands there.
 
 Usage: check_install.py <build dir> <source dir> <config> <autostart dir override>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "readout/datetexts.h"
 
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Failures of single system calls on demand, for the failure paths that no real file system

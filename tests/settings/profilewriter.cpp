@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes one integer into a settings file, for tests that write as users other than the one
 // running them (through setpriv).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/inidocument.h"
 
 #include "fixtures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a failed or refused write leaves: the file's bytes, inode, mode, owner and group as
 // they were, and no temporary file; on a really full file system, with single system calls
 // failing, and as other users through the permission bits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/profilefile.h"
 
 #include "files.h"
