@@ -49,12 +49,12 @@ inline const std::array<Setting, 6> &settingsList() {
         static_assert(settings::Schema.size() == 6);
         std::array<Setting, 6> l;
         for (size_t i = 0; i < l.size(); ++i) {
-            const settings::SettingSpec &spec = settings::Schema[i];
+            const settings::SettingEntry &entry = settings::Schema[i];
             Setting &s = l[i];
-            s.section = spec.section.toString();
-            s.key = spec.key.toString();
-            s.isBool = spec.kind == settings::SettingKind::Boolean;
-            s.designValue = spec.designValue;
+            s.section = entry.section.toString();
+            s.key = entry.key.toString();
+            s.isBool = entry.kind == settings::SettingKind::Boolean;
+            s.designValue = entry.designValue;
             s.sectionBytes = reference::toStd(settings::toCp1251(s.section));
             s.keyBytes = reference::toStd(settings::toCp1251(s.key));
         }

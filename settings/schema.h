@@ -17,7 +17,7 @@ enum class Setting { Top, Left, Width, Height, OnTop, Snap };
 
 enum class SettingKind { Integer, Boolean };
 
-struct SettingSpec {
+struct SettingEntry {
     Setting id;
     QStringView section;
     QStringView key;
@@ -29,7 +29,7 @@ inline constexpr QStringView PlacementSection = u"Розміщення вікн�
 inline constexpr QStringView OnTopSection = u"Збереження параметрів: Відображати поверх вікон";
 inline constexpr QStringView SnapSection = u"Збереження параметрів: Захват вікна до екрану";
 
-inline constexpr std::array<SettingSpec, 6> Schema{{
+inline constexpr std::array<SettingEntry, 6> Schema{{
     {Setting::Top, PlacementSection, u"Top", SettingKind::Integer, 428},
     {Setting::Left, PlacementSection, u"Left", SettingKind::Integer, 524},
     {Setting::Width, PlacementSection, u"Width", SettingKind::Integer, 115},
@@ -50,8 +50,8 @@ static_assert(schemaInIdOrder(), "Schema[i].id == Setting(i)");
 // Schema's keys in its order, to read them all at once.
 inline QList<IniKey> schemaKeys() {
     QList<IniKey> keys;
-    for (const SettingSpec &spec : Schema)
-        keys.append({spec.section.toString(), spec.key.toString()});
+    for (const SettingEntry &entry : Schema)
+        keys.append({entry.section.toString(), entry.key.toString()});
     return keys;
 }
 

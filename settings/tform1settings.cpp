@@ -102,11 +102,11 @@ int TForm1::currentSetting(settings::Setting id) const {
 void TForm1::SaveSettings() {
     settings::ProfileFile file(m_settingsPath);
     syncPositionFromServer();
-    for (const settings::SettingSpec &spec : Schema) {
-        const QString section = spec.section.toString();
-        const QString key = spec.key.toString();
-        const int value = currentSetting(spec.id);
-        if (spec.kind == settings::SettingKind::Boolean)
+    for (const settings::SettingEntry &entry : Schema) {
+        const QString section = entry.section.toString();
+        const QString key = entry.key.toString();
+        const int value = currentSetting(entry.id);
+        if (entry.kind == settings::SettingKind::Boolean)
             file.writeBool(section, key, value != 0);
         else
             file.writeInteger(section, key, value);
