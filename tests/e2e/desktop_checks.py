@@ -87,6 +87,36 @@ class DesktopTest(SessionTestCase):
             cls.session.stop(failed=True)
             raise
 
+    def wait_for_bare_desktop(self):
+        """Until the windows of earlier tests are off the screen, where the
+        compositor fades a closed window out: it takes a moment to notice
+        that a program has stopped, then fades its window for a while."""
+        s = self.session
+        if not s.FADES_OUT_CLOSED_WINDOWS:
+            return
+        points = [(x, y) for y in range(0, s.size[1], 8) for x in range(0, s.size[0], 8)]
+
+        def differs():
+            shot = s.capture()
+            return [(x, y, shot.pixel(x, y), self.desktop.pixel(x, y)) for x, y in points
+                    if not close_to(shot.pixel(x, y), self.desktop.pixel(x, y))]
+        try:
+            wait_until(lambda: not differs(), timeout=15, interval=0.3, what="the bare desktop")
+        except WaitTimeout:
+            s.capture(keep_as=f"{s.NAME}-not-bare.png")
+            raise AssertionError(f"the screen differs from the desktop at {differs()[:5]}") from None
+
+    def wait_shown(self, g):
+        """Until the face at g is on the screen: the X server knows the window's
+        place before the compositor shows it, and a click that comes sooner
+        goes to whatever the screen still shows there."""
+        s = self.session
+        x, y = g.x + BODY_POINTS[0][0], g.y + BODY_POINTS[0][1]
+        behind = self.desktop.pixel(x, y)
+        wait_until(lambda: any(close_to(s.capture().pixel(x, y), c)
+                               for c in (blend(BODY, behind), BODY)),
+                   timeout=10, interval=0.2, what="the face on the screen")
+
     def place(self, win):
         """Where the window is, once the desktop has it at 115 x 117."""
         s = self.session
@@ -130,6 +160,7 @@ class DesktopChecks:
 
     def test_surround_shows_the_desktop_and_the_panel_blends(self):
         s = self.session
+        self.wait_for_bare_desktop()
         w = self.launch()
         g = self.place(w.window)
         if s.PLACES_ITSELF:
@@ -173,6 +204,7 @@ class DesktopChecks:
         s = self.session
         w = self.launch()
         g = self.place(w.window)
+        self.wait_shown(g)
         by = (60, 40)
         try:
             s.drag((g.x + SKIN[0], g.y + SKIN[1]), (g.x + SKIN[0] + by[0], g.y + SKIN[1] + by[1]),

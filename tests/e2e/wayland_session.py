@@ -83,6 +83,7 @@ class CompositorSession(DesktopSession):
     SUPPORTS_TASKBAR_STATE = None
     COMPOSITES = True
     SHADOW_UNDER_WINDOWS = False
+    FADES_OUT_CLOSED_WINDOWS = False
     TRAY = None  # "xembed", "sni" or None
 
     def __init__(self, user=None):
@@ -194,6 +195,9 @@ class CompositorSession(DesktopSession):
         super().drag(start, end, steps=steps, button=button, step_delay=step_delay)
 
 
+HOST_MARGIN = 40  # px of the x11 backend's host screen below weston's window
+
+
 class WestonSession(CompositorSession):
     """weston 10 with XWayland, on its headless backend, or with backend="x11"
     in a window of a private Xvfb (which gives it a seat with a pointer)."""
@@ -201,6 +205,7 @@ class WestonSession(CompositorSession):
     NAME = "weston"
     # weston draws a soft drop shadow under every X window, borderless ones too.
     SHADOW_UNDER_WINDOWS = True
+    FADES_OUT_CLOSED_WINDOWS = True
     # weston ignores an X client's moves once it is mapped.
     WIDGET_MOVES_ITSELF = False
     SUPPORTS_ABOVE = "weston's X window manager has no stacking layers for X clients"
@@ -225,7 +230,8 @@ class WestonSession(CompositorSession):
                           "startup-animation=none\n")
         env = self._base_env()
         if self.backend == "x11":
-            self._start_xvfb()
+            # A strip below weston's window, for the pointer to leave it.
+            self._start_xvfb(size=(self.size[0], self.size[1] + HOST_MARGIN))
             self.host_display, self.display = self.display, None
             env["DISPLAY"] = self.host_display
             backend = "x11-backend.so"
@@ -263,8 +269,12 @@ class WestonSession(CompositorSession):
         if self.NO_INPUT:
             raise NoInput(self.NO_INPUT)
         (x0, y0), (x1, y1) = start, end
-        argv = ["xdotool", "mousemove", x0 - 5, y0, "sleep", 0.2, "mousemove", x0, y0,
-                "sleep", 0.2, "mousedown", button]
+        # weston's x11 backend takes the pointer's place from where it enters
+        # weston's window and follows it by relative motion after that, so
+        # the pointer leaves the window and comes in again first.
+        outside = self.size[1] + HOST_MARGIN // 2
+        argv = ["xdotool", "mousemove", x0, outside, "sleep", 0.2, "mousemove", x0 - 5, y0,
+                "sleep", 0.2, "mousemove", x0, y0, "sleep", 0.2, "mousedown", button]
         for i in range(1, steps + 1):
             argv += ["sleep", step_delay, "mousemove",
                      round(x0 + (x1 - x0) * i / steps), round(y0 + (y1 - y0) * i / steps)]
@@ -643,7 +653,9 @@ def _wm_delete(window):
         window=win, client_type=protocols,
         data=(32, [d.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
     win.send_event(event, event_mask=X.NoEventMask)
-    d.flush()
+    # The round trip makes sure the server has read the request: an X server
+    # drops what it has not yet read from a client that hangs up.
+    d.sync()
     d.close()
     return 0
 

@@ -520,19 +520,19 @@ class DesktopSession:
             if text.strip():
                 stream.write(f"--- {proc.name} log (tail) ---\n{text[-4000:]}\n")
 
-    def _start_xvfb(self, attempts=10):
+    def _start_xvfb(self, size=None):
         """Xvfb on a free display number, as the session's display."""
-        self.display = self.start_x_server()
+        self.display = self.start_x_server(size=size)
         wait_until(lambda: self._ok(["xdpyinfo"]), what="Xvfb to answer")
 
-    def start_x_server(self, extra_args=(), name="xvfb", attempts=10):
+    def start_x_server(self, extra_args=(), name="xvfb", attempts=10, size=None):
         """Another Xvfb on a free display number; returns its DISPLAY.
 
         The number is picked at random well above the ones people type by hand
         (:0, :1, :99), so that a desktop or a hand-started Xvfb cannot take
         our display while we start; losing a race just means another try.
         """
-        w, h = self.size
+        w, h = size or self.size
         for _ in range(attempts):
             number = random.randrange(200, 2000)
             taken = (f"/tmp/.X11-unix/X{number}", f"/tmp/.X{number}-lock")
