@@ -23,7 +23,12 @@ void TForm1::createTimers() {
 }
 
 void TForm1::RefreshDate() {
-    const DateTexts texts = dateTexts(QDate::currentDate());
+    const QDate today = QDate::currentDate();
+    // Every repaint and tick refreshes the date; it changes once a day.
+    if (today == m_dateShown)
+        return;
+    m_dateShown = today;
+    const DateTexts texts = dateTexts(today);
     Label1->setCaption(texts.day);
     Label3->setCaption(texts.year);
     Label4->setCaption(texts.month);
@@ -37,7 +42,8 @@ void TForm1::Timer1Timer() {
 void TForm1::Timer2Timer() {
     const QString text = timeLabelText(QTime::currentTime(), m_timeSettings);
     // Paint now rather than at the next pass of the event loop, so the new
-    // second shows right at the boundary.
-    if (Label9->setCaption(text) && Label9->isVisible())
-        Label9->repaint();
+    // second shows right at the boundary; only the digits that changed.
+    const std::optional<QRect> change = Label9->changeCaption(text);
+    if (change && Label9->isVisible())
+        repaintFaceNow(change->translated(Label9->pos()));
 }

@@ -67,8 +67,11 @@ QList<Token> tokenize(QStringView format) {
     return tokens;
 }
 
-QString twoDigits(int value) {
-    return QStringLiteral("%1").arg(value, 2, 10, QChar(u'0'));
+// Digits by hand: the clock formats a time every second.
+void appendDigits(QString &text, int value, bool twoDigits) {
+    if (twoDigits || value >= 10)
+        text += QChar(u'0' + value / 10 % 10);
+    text += QChar(u'0' + value % 10);
 }
 
 } // namespace
@@ -112,9 +115,13 @@ QString timeText(QTime time, const TimeSettings &settings) {
         if (hour == 0)
             hour = 12;
     }
-    const QString clock = (settings.leadingZero ? twoDigits(hour) : QString::number(hour)) +
-                          settings.separator + twoDigits(time.minute()) + settings.separator +
-                          twoDigits(time.second());
+    QString clock;
+    clock.reserve(8);
+    appendDigits(clock, hour, settings.leadingZero);
+    clock += settings.separator;
+    appendDigits(clock, time.minute(), true);
+    clock += settings.separator;
+    appendDigits(clock, time.second(), true);
     if (!settings.twelveHour)
         return clock;
 

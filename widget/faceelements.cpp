@@ -3,6 +3,9 @@
 
 #include <QAccessibleWidget>
 #include <QPainter>
+#include <QRawFont>
+
+#include <algorithm>
 
 namespace {
 
@@ -83,12 +86,58 @@ TLabel::TLabel(QWidget *parent, QPoint topLeft, const QString &text, const QFont
 }
 
 bool TLabel::setCaption(const QString &text) {
+    const std::optional<QRect> change = changeCaption(text);
+    if (change)
+        update(*change);
+    return change.has_value();
+}
+
+std::optional<QRect> TLabel::changeCaption(const QString &text) {
     if (text == this->text())
-        return false;
+        return std::nullopt;
+    const std::optional<QRect> swapped = swapDigits(text);
+    // QLabel would mark its whole box for repainting; the caller repaints
+    // what changed.
+    const bool updatesDisabled = testAttribute(Qt::WA_UpdatesDisabled);
+    setAttribute(Qt::WA_UpdatesDisabled, true);
     setText(text);
+    setAttribute(Qt::WA_UpdatesDisabled, updatesDisabled);
+    if (swapped)
+        return swapped;
     layOut();
     adjustSize();
-    return true;
+    return rect();
+}
+
+// Puts the glyphs of text in place of the ones drawn now, when the two texts
+// differ only in digits and every character has a glyph of its own: the
+// places, and so the size, stay as they are. Returns the area to repaint.
+std::optional<QRect> TLabel::swapDigits(const QString &text) {
+    const QString &shown = this->text();
+    if (!m_digitGlyphs || m_runs.size() != 1 || text.size() != shown.size())
+        return std::nullopt;
+    QGlyphRun &run = m_runs.front();
+    QList<quint32> glyphs = run.glyphIndexes();
+    if (glyphs.size() != shown.size())
+        return std::nullopt;
+    const QRawFont font = run.rawFont();
+    const QPointF origin = textOrigin();
+    QRectF change;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == shown[i])
+            continue;
+        const int from = shown[i].unicode() - u'0';
+        const int to = text[i].unicode() - u'0';
+        if (from < 0 || from > 9 || to < 0 || to > 9 || glyphs[i] != (*m_digitGlyphs)[from])
+            return std::nullopt;
+        glyphs[i] = (*m_digitGlyphs)[to];
+        const QPointF at = origin + run.positions()[i];
+        change |= font.boundingRect(glyphs[i]).translated(at);
+        change |= font.boundingRect((*m_digitGlyphs)[from]).translated(at);
+    }
+    run.setGlyphIndexes(glyphs);
+    // A pixel more on each side for the antialiasing's reach.
+    return change.toAlignedRect().adjusted(-1, -1, 1, 1) & rect();
 }
 
 // The box is the text's natural width by the font's height, rounded up, as
@@ -102,6 +151,19 @@ void TLabel::layOut() {
         line.setPosition({0, 0});
     }
     m_layout.endLayout();
+    m_runs = m_layout.glyphRuns();
+    m_digitGlyphs.reset();
+    if (m_runs.size() == 1) {
+        const QRawFont font = m_runs.front().rawFont();
+        const QList<quint32> digits = font.glyphIndexesForString(QStringLiteral("0123456789"));
+        const QList<QPointF> advances = font.advancesForGlyphIndexes(digits);
+        if (digits.size() == 10 && !digits.contains(0u) &&
+            std::all_of(advances.begin(), advances.end(),
+                        [&](QPointF a) { return a == advances.front(); })) {
+            m_digitGlyphs.emplace();
+            std::copy(digits.begin(), digits.end(), m_digitGlyphs->begin());
+        }
+    }
     m_textSize = !text().isEmpty()
                      ? QRectF(0, 0, line.naturalTextWidth(), m_textHeight).toAlignedRect().size()
                      : QLabel::sizeHint();
@@ -118,11 +180,15 @@ void TLabel::paintEvent(QPaintEvent *) {
 void TLabel::draw(QPainter &painter) const {
     painter.setPen(
         palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled, foregroundRole()));
-    if (m_layout.lineCount() == 0)
-        return;
-    // Centred vertically on the font's height, to the same fraction of a
-    // pixel as QPainter::drawText centres a single line.
-    m_layout.lineAt(0).draw(&painter, {0, (height() - m_textHeight) / 2});
+    const QPointF origin = textOrigin();
+    for (const QGlyphRun &run : m_runs)
+        painter.drawGlyphRun(origin, run);
+}
+
+// Centred vertically on the font's height, to the same fraction of a pixel
+// as QPainter::drawText centres a single line.
+QPointF TLabel::textOrigin() const {
+    return {0, (height() - m_textHeight) / 2};
 }
 
 void TLabel::changeEvent(QEvent *event) {

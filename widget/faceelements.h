@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QGlyphRun>
 #include <QLabel>
+#include <QList>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QTextLayout>
 #include <QWidget>
+
+#include <array>
+#include <optional>
 
 // A picture on the face: draws its bitmap at its top-left corner at natural
 // size and takes clicks over its whole rectangle, even where it is empty.
@@ -39,15 +44,22 @@ private:
 // its left edge fixed. Setting the text it already shows does nothing.
 // The text is shaped once per change and that layout both sizes and paints
 // the label; QLabel would shape it four times (three size hints and a paint)
-// each second for the clock.
+// each second for the clock. Where only digits change and the font's digits
+// are all as wide, as in the clock each second, the new digits' glyphs take
+// the old ones' places and nothing is shaped at all.
 class TLabel : public QLabel {
     Q_OBJECT
 public:
     TLabel(QWidget *parent, QPoint topLeft, const QString &text, const QFont &font,
            const QColor &colour);
 
-    // Whether the text changed.
+    // Whether the text changed; the label repaints at the next pass of the
+    // event loop.
     bool setCaption(const QString &text);
+    // Sets the text and leaves the repaint to the caller: the area, in the
+    // label's coordinates, whose pixels changed, or nothing when the text
+    // is the same.
+    std::optional<QRect> changeCaption(const QString &text);
 
     // Draws the text with the element's top-left corner at the origin.
     void draw(QPainter &painter) const;
@@ -66,8 +78,13 @@ protected:
 
 private:
     void layOut();
+    QPointF textOrigin() const;
+    std::optional<QRect> swapDigits(const QString &text);
 
-    QTextLayout m_layout; // text only; the font is set when it changes
+    QTextLayout m_layout;    // text only; the font is set when it changes
+    QList<QGlyphRun> m_runs; // what is drawn: the layout's glyphs
+    // The glyphs of '0'..'9' in the layout's font, when they are all as wide.
+    std::optional<std::array<quint32, 10>> m_digitGlyphs;
     qreal m_textHeight = 0;
     QSize m_textSize;
 };

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "widget/tform1.h"
 
+#include <QBackingStore>
 #include <QBitmap>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QWindow>
 
 #include "assets/pictures.h"
 #include "widget/desktop.h"
@@ -143,9 +145,14 @@ void TForm1::resizeTo(QSize size) {
 // hidden, in stacking order, on the magenta background.
 QImage TForm1::composeFace(const QRect &area) const {
     QImage face(area.size(), QImage::Format_ARGB32_Premultiplied);
-    face.fill(Magenta);
     QPainter painter(&face);
     painter.translate(-area.topLeft());
+    paintFace(painter, area);
+    return face;
+}
+
+void TForm1::paintFace(QPainter &painter, const QRect &area) const {
+    painter.fillRect(area, Magenta);
     for (QObject *child : children()) {
         auto *element = qobject_cast<QWidget *>(child);
         if (!element || element->isHidden() || !element->geometry().intersects(area))
@@ -158,7 +165,36 @@ QImage TForm1::composeFace(const QRect &area) const {
             label->draw(painter);
         painter.restore();
     }
-    return face;
+}
+
+// Paints area of the face into the window's backing store and shows it at
+// once, as a repaint of the window would, but without the widget repaint
+// machinery: the clock's tick is the widget's one steady cost.
+void TForm1::repaintFaceNow(const QRect &area) {
+    QBackingStore *store = backingStore();
+    const QWindow *window = windowHandle();
+    // Until the window is first shown on the screen its backing store has
+    // nothing to paint into; Qt paints the whole face then.
+    if (!store || !window || !window->isExposed() || store->size() != size() ||
+        !store->paintDevice()) {
+        update(area);
+        return;
+    }
+    FormPaint();
+    const QRegion region(area);
+    store->beginPaint(region);
+    QPainter painter(store->paintDevice());
+    painter.setClipRect(area);
+    if (testAttribute(Qt::WA_TranslucentBackground)) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(area.topLeft(),
+                          keyedTranslucent(composeFace(area), Magenta.rgb(), m_opacity));
+    } else {
+        paintFace(painter, area);
+    }
+    painter.end();
+    store->endPaint();
+    store->flush(region);
 }
 
 void TForm1::FormPaint() {

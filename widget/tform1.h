@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QDate>
 #include <QImage>
 #include <QList>
 #include <QPoint>
@@ -15,6 +16,7 @@
 
 class QAction;
 class QMenu;
+class QPainter;
 class QSystemTrayIcon;
 class SecondTimer;
 class TImage;
@@ -152,12 +154,15 @@ private:
     bool startsMove(const QWidget *element) const;
     void resizeTo(QSize size);
     QImage composeFace(const QRect &area) const;
+    void paintFace(QPainter &painter, const QRect &area) const;
+    void repaintFaceNow(const QRect &area);
     void scheduleMaskUpdate();
     void updateMask();
     void WMTrayIcon(int reason);
 
     QString m_settingsPath;
     TimeSettings m_timeSettings;
+    QDate m_dateShown; // the date the date labels show
     bool m_stayOnTop = true;
     int m_opacity = DesignOpacity;
     bool m_maskPending = false;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <QAccessible>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 
 #include "formfixture.h"
@@ -46,6 +47,7 @@ private slots:
     void maskFollowsLabelGlyphs();
     void setCaption_data();
     void setCaption();
+    void clockRepaintsWhatChanged();
 };
 
 void TestFace::elements_data() {
@@ -297,6 +299,41 @@ void TestFace::setCaption() {
         QVERIFY(element->width() > before.width());
         QVERIFY(element->width() >= element->fontMetrics().horizontalAdvance(text));
         QVERIFY(counter.resizes > 0);
+    }
+}
+
+// The clock repaints only the digits that changed, straight into the
+// window's backing store: what the window shows must still be the whole
+// face as a fresh paint draws it.
+void TestFace::clockRepaintsWhatChanged() {
+    FormFixture f;
+    f.showQuiet();
+    TLabel *clock = named<TLabel>(f.form, "Label9");
+    EventCounter counter;
+    clock->installEventFilter(&counter);
+    // Shown before the tick: every digit differs, or none but one, or the
+    // length differs and the text is laid out afresh.
+    for (const QString &before :
+         {QStringLiteral("Час: 88:88:88"), QStringLiteral("Час: 00:00:00"),
+          QStringLiteral("Час: 1:2:3"), QStringLiteral("Час: 11:59:59 PM")}) {
+        f.form.Timer2Timer();
+        const QString now = clock->text();
+        for (const QString &shown : {before, now.left(now.size() - 1) + u'8'}) {
+            clock->setCaption(shown);
+            clock->repaint();
+            settle();
+            counter.paints = 0;
+            f.form.Timer2Timer();
+            settle();
+            if (clock->text().size() == shown.size())
+                QCOMPARE(counter.paints, 0);
+            // The offscreen platform's grab is the window's backing store.
+            const QImage seen = f.form.screen()->grabWindow(f.form.winId()).toImage();
+            const QImage fresh = f.form.grab().toImage();
+            const QRect area = clock->geometry();
+            QCOMPARE(seen.convertToFormat(QImage::Format_RGB32).copy(area),
+                     fresh.convertToFormat(QImage::Format_RGB32).copy(area));
+        }
     }
 }
 

@@ -85,8 +85,12 @@ void TestLabel::followsTextChanges() {
     const QFont font = faceFont(12, false);
     const QColor colour(255, 255, 255);
     TLabel label(nullptr, {3, 4}, QStringLiteral("Час:"), font, colour);
-    for (const QString &text : {QStringLiteral("Час: 23:59:59"), QStringLiteral("Час: 0:00:00 AM"),
-                                QStringLiteral("Ч")}) {
+    // Digit-only changes (the clock's seconds) take the shortcut that
+    // reuses the glyphs' places; the others are laid out afresh.
+    for (const QString &text : {QStringLiteral("Час: 23:59:59"), QStringLiteral("Час: 23:59:58"),
+                                QStringLiteral("Час: 11:11:11"), QStringLiteral("Час: 10:47:00"),
+                                QStringLiteral("Час: 0:00:00 AM"),
+                                QStringLiteral("Час: 1:11:10 AM"), QStringLiteral("Ч")}) {
         label.setCaption(text);
         QScopedPointer<QLabel> expected(plainLabel(text, font, colour));
         QCOMPARE(label.pos(), QPoint(3, 4));
