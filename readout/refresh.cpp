@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <QDateTime>
+#include <QWindow>
 
 #include "readout/datetexts.h"
 #include "readout/secondtimer.h"
@@ -44,6 +45,13 @@ void TForm1::Timer2Timer() {
     // Paint now rather than at the next pass of the event loop, so the new
     // second shows right at the boundary; only the digits that changed.
     const std::optional<QRect> change = Label9->changeCaption(text);
-    if (change && Label9->isVisible())
-        repaintFaceNow(change->translated(Label9->pos()));
+    if (!change || !Label9->isVisible())
+        return;
+    repaintFaceNow(change->translated(Label9->pos()));
+    // Once the face is on the screen, the digits' glyphs are rendered for
+    // every place at once rather than each the first time it shows there.
+    if (!m_clockWarm && windowHandle() && windowHandle()->isExposed()) {
+        m_clockWarm = true;
+        Label9->warmDigits();
+    }
 }

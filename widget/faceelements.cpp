@@ -177,12 +177,63 @@ void TLabel::paintEvent(QPaintEvent *) {
     draw(painter);
 }
 
-void TLabel::draw(QPainter &painter) const {
+void TLabel::draw(QPainter &painter, const QRect &area) const {
     painter.setPen(
         palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled, foregroundRole()));
     const QPointF origin = textOrigin();
-    for (const QGlyphRun &run : m_runs)
-        painter.drawGlyphRun(origin, run);
+    for (const QGlyphRun &run : m_runs) {
+        if (area.isNull()) {
+            painter.drawGlyphRun(origin, run);
+            continue;
+        }
+        // A glyph's ink stays within its place's reach of half a line height.
+        const qreal reach = m_textHeight / 2;
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> places = run.positions();
+        QList<quint32> someGlyphs;
+        QList<QPointF> somePlaces;
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            const qreal x = origin.x() + places[i].x();
+            if (x - reach < area.right() + 1 && x + reach * 2 > area.left()) {
+                someGlyphs.append(glyphs[i]);
+                somePlaces.append(places[i]);
+            }
+        }
+        if (someGlyphs.isEmpty())
+            continue;
+        QGlyphRun some = run;
+        some.setGlyphIndexes(someGlyphs);
+        some.setPositions(somePlaces);
+        painter.drawGlyphRun(origin, some);
+    }
+}
+
+void TLabel::warmDigits() const {
+    if (!m_digitGlyphs || m_runs.size() != 1 || size().isEmpty())
+        return;
+    const QGlyphRun &run = m_runs.front();
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> places = run.positions();
+    QList<quint32> allGlyphs;
+    QList<QPointF> allPlaces;
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        if (std::find(m_digitGlyphs->begin(), m_digitGlyphs->end(), glyphs[i]) ==
+            m_digitGlyphs->end())
+            continue;
+        for (quint32 digit : *m_digitGlyphs) {
+            allGlyphs.append(digit);
+            allPlaces.append(places[i]);
+        }
+    }
+    QImage scratch(size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&scratch);
+    // The same fraction of a pixel as in the window, where the label sits
+    // at whole pixels.
+    QGlyphRun all = run;
+    all.setGlyphIndexes(allGlyphs);
+    all.setPositions(allPlaces);
+    painter.setPen(Qt::white);
+    painter.drawGlyphRun(textOrigin(), all);
 }
 
 // Centred vertically on the font's height, to the same fraction of a pixel

@@ -61,8 +61,13 @@ public:
     // is the same.
     std::optional<QRect> changeCaption(const QString &text);
 
-    // Draws the text with the element's top-left corner at the origin.
-    void draw(QPainter &painter) const;
+    // Renders every digit in each place a digit of the text holds, so that
+    // the font's glyph cache has them before the clock first shows them.
+    void warmDigits() const;
+
+    // Draws the text with the element's top-left corner at the origin; with
+    // an area (in the label's coordinates) only the glyphs that reach it.
+    void draw(QPainter &painter, const QRect &area = {}) const;
 
     QSize sizeHint() const override { return m_textSize; }
     QSize minimumSizeHint() const override { return m_textSize; }

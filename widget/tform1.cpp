@@ -162,7 +162,7 @@ void TForm1::paintFace(QPainter &painter, const QRect &area) const {
         if (auto *image = qobject_cast<TImage *>(element))
             image->draw(painter);
         else if (auto *label = qobject_cast<TLabel *>(element))
-            label->draw(painter);
+            label->draw(painter, area.translated(-element->pos()));
         painter.restore();
     }
 }

@@ -163,6 +163,7 @@ private:
     QString m_settingsPath;
     TimeSettings m_timeSettings;
     QDate m_dateShown; // the date the date labels show
+    bool m_clockWarm = false;
     bool m_stayOnTop = true;
     int m_opacity = DesignOpacity;
     bool m_maskPending = false;
