@@ -661,8 +661,8 @@ def figures_table(result):
     m, a, med = result["machine"], result["settings"], result["median"]
     lines = ["## Figures", "",
              f"Measured {result['date']} on {m['cpus']} CPUs ({m.get('cpu_model') or '?'}), "
-             f"Linux {m['kernel']}, Qt {m['qt']}, Xvfb + openbox; medians of {a['runs']} idle "
-             f"runs of {a['idle']:g} s and {a['launches']} starts"
+             f"Linux {m['kernel']}, Qt {m['qt']}, Xvfb + openbox; medians of {a['runs']} × "
+             f"{a['idle']:g} s idle and {a['launches']} starts"
              + (f"; callgrind over {a['callgrind']:g} s." if a.get("callgrind") else "."),
              "",
              "| program | CPU ms/min | M instr/min | vol cs/s | peak RSS MiB | USS MiB | "
@@ -753,7 +753,7 @@ def plot_figures(result, path):
         shown = ax.bar(range(len(values)), [v or 0 for v in values], width=0.6,
                        color=[OURS if t == "zorelik" else PEERS for t in BAR_PROGRAMS])
         ax.bar_label(shown, [fmt(v, digits) for v in values], padding=2, fontsize=8)
-        ax.margins(y=0.15)
+        ax.set_ylim(0, max(v or 0 for v in values) * 1.15 or 1)  # room for the labels
         n = med["naive"].get(key)
         if n is not None:
             ax.set_xlabel(f"not drawn: naive 1 ms QTimer, {fmt(n, digits)} {short_unit}",
@@ -804,7 +804,7 @@ def plot_figures(result, path):
         shown = mem_ax.bar([x + (i - 0.5) * 0.38 for x in range(len(values))],
                            [v or 0 for v in values], width=0.38, color=colour, label=label)
         mem_ax.bar_label(shown, [fmt(v) for v in values], padding=2, fontsize=8)
-    mem_ax.margins(y=0.15)
+    mem_ax.set_ylim(0, max(med[t].get("peak_rss_mib") or 1 for t in BAR_PROGRAMS) * 1.15)
     mem_ax.legend(loc="upper right", fontsize=8)
 
     title = (f"zorelik idle cost beside its peers, {result['date']}: {m['cpus']} CPUs, "
