@@ -8,8 +8,9 @@ Everything runs on one private X desktop (tests/e2e/xsession.py): Xvfb
 Figures, per program:
   idle       CPU ms per minute (utime+stime of all threads, /proc/PID/stat),
              voluntary and involuntary context switches per second (summed
-             over /proc/PID/task/*/status), peak RSS (VmHWM); also the X
-             server's CPU while the program runs; median over --runs rounds.
+             over /proc/PID/task/*/status), peak RSS (VmHWM), and at the end
+             USS and PSS (/proc/PID/smaps_rollup); also the X server's CPU
+             while the program runs; median over --runs rounds.
   start      launch -> MapNotify of its top-level window on the root, from an
              event listener started before the launch; median of --launches.
   ticks      (the widget only, a run of its own, accessibility on) how long
@@ -118,7 +119,25 @@ def snapshot(pid):
     status = Path(f"/proc/{pid}/status").read_text()
     snap["hwm_kib"] = int(re.search(r"^VmHWM:\s+(\d+)", status, re.M)[1])
     snap["rss_kib"] = int(re.search(r"^VmRSS:\s+(\d+)", status, re.M)[1])
+    snap["uss_kib"], snap["pss_kib"] = private_memory(pid)
     return snap
+
+
+def private_memory(pid):
+    """(USS, PSS) KiB of one process, from smaps_rollup; (None, None) if unreadable.
+
+    USS is what only this process holds (it would be freed with it); PSS adds
+    its share of the pages it shares, libraries and fonts mostly.
+    """
+    try:
+        text = Path(f"/proc/{pid}/smaps_rollup").read_text()
+    except OSError:
+        return None, None
+
+    def kib(name):
+        m = re.search(rf"^{name}:\s+(\d+) kB", text, re.M)
+        return int(m[1]) if m else 0
+    return kib("Private_Clean") + kib("Private_Dirty"), kib("Pss")
 
 
 def cpu_busy():
@@ -152,6 +171,8 @@ def rates(a, b):
         "vcs_per_s": (b["vcs"] - a["vcs"]) / seconds,
         "ivcs_per_s": (b["ivcs"] - a["ivcs"]) / seconds,
         "peak_rss_mib": b["hwm_kib"] / 1024,
+        "uss_mib": None if b["uss_kib"] is None else b["uss_kib"] / 1024,
+        "pss_mib": None if b["pss_kib"] is None else b["pss_kib"] / 1024,
         "threads": [a["threads"], b["threads"]],
     }
 
@@ -478,6 +499,8 @@ FIGURES = [  # key, heading, unit, digits
     ("vcs_per_s", "Voluntary context switches (all threads)", "/s", 2),
     ("ivcs_per_s", "Involuntary context switches (all threads)", "/s", 2),
     ("peak_rss_mib", "Peak RSS (VmHWM)", "MiB", 1),
+    ("uss_mib", "USS at the end of the run (Private_Clean + Private_Dirty)", "MiB", 1),
+    ("pss_mib", "PSS at the end of the run (shared pages split among their users)", "MiB", 1),
     ("start_ms", "Start to first mapped window", "ms", 1),
     ("xvfb_ms_per_min", "X server CPU while it runs (schedstat)", "ms/min", 1),
     ("ir_per_min", "User-space instructions per minute while idle (callgrind; load-independent)",
@@ -493,17 +516,22 @@ def targets(med, tick):
         out.append({"target": name, "figure": figure, "limit": limit,
                     "met": None if met is None else bool(met)})
 
+    def at_most(name, key, ref, unit, digits, limit):
+        """zorelik's figure against limit(the reference program's), both from this run."""
+        v, r = z.get(key), med[ref].get(key)
+        lim = None if r is None else limit(r)
+        add(name, f"{fmt(v, digits)} {unit} ({ref} {fmt(r, digits)})",
+            "–" if lim is None else f"{fmt(lim, digits)} {unit}",
+            None if v is None or lim is None else v <= lim)
+
     v = z.get("vcs_per_s")
     add("voluntary ctx switches ≤ 2.5/s (all threads)", f"{fmt(v, 2)}/s", "2.5/s",
         None if v is None else v <= 2.5)
-    cpu, x, n = z.get("cpu_ms_per_min"), med["xclock"].get("cpu_ms_per_min"), \
-        med["naive"].get("cpu_ms_per_min")
-    add("CPU/min ≤ 2 × xclock's", f"{fmt(cpu, 0)} ms/min (xclock {fmt(x, 0)})",
-        f"{fmt(2 * x, 0) if x is not None else '–'} ms/min",
-        None if cpu is None or x is None else cpu <= 2 * x)
-    add("CPU/min ≤ 1/10 of the naive timer's", f"{fmt(cpu, 0)} ms/min (naive {fmt(n, 0)})",
-        f"{fmt(n / 10, 0) if n is not None else '–'} ms/min",
-        None if cpu is None or n is None else cpu <= n / 10)
+    at_most("CPU/min ≤ xclock's", "cpu_ms_per_min", "xclock", "ms/min", 0, lambda x: x)
+    at_most("CPU/min ≤ 1/10 of the naive timer's", "cpu_ms_per_min", "naive", "ms/min", 0,
+            lambda n: n / 10)
+    at_most("instructions/min ≤ xclock's (callgrind)", "ir_per_min", "xclock", "M/min", 2,
+            lambda x: x)
     # The repaint's X write is when the new text leaves the program; the AT-SPI
     # arrival carries the listener's delay on top, so it is shown beside it.
     o = tick.get("offset_ms", {}) if tick else {}
@@ -520,14 +548,10 @@ def targets(med, tick):
             p99 <= 2.0 and clean)
     else:
         add("tick p99 ≤ 2 ms, no second skipped or doubled", "no ticks seen", "2 ms", None)
-    st, fl = z.get("start_ms"), med["floor"].get("start_ms")
-    add("start-to-map ≤ 1.15 × the floor's", f"{fmt(st)} ms (floor {fmt(fl)})",
-        f"{fmt(1.15 * fl) if fl is not None else '–'} ms",
-        None if st is None or fl is None else st <= 1.15 * fl)
-    r, fr = z.get("peak_rss_mib"), med["floor"].get("peak_rss_mib")
-    add("peak RSS ≤ floor + 4 MiB", f"{fmt(r)} MiB (floor {fmt(fr)})",
-        f"{fmt(fr + 4) if fr is not None else '–'} MiB",
-        None if r is None or fr is None else r <= fr + 4)
+    at_most("start-to-map ≤ 1.10 × the floor's", "start_ms", "floor", "ms", 1,
+            lambda f: 1.10 * f)
+    at_most("USS ≤ floor + 2 MiB", "uss_mib", "floor", "MiB", 1, lambda f: f + 2)
+    at_most("peak RSS ≤ floor + 4 MiB", "peak_rss_mib", "floor", "MiB", 1, lambda f: f + 4)
     return out
 
 
@@ -538,6 +562,7 @@ def render(result):
     lines = [f"# Idle cost: zorelik beside its peers, {result['date']}", ""]
     if a["short"]:
         lines += ["**Smoke run (--short): the figures are too short to mean anything.**", ""]
+    lines += figures_table(result)
     lines += [
         f"- Machine: {m['cpus']} CPUs, kernel {m['kernel']}, Qt {m['qt']}, Debian {m['debian']}.",
         f"- zorelik: {m['zorelik']} (source {m['source']}).",
@@ -557,21 +582,23 @@ def render(result):
         "## Summary (medians)",
         "",
         "| program | CPU ms/min | CPU ms/min (schedstat) | vol cs/s | invol cs/s | "
-        "peak RSS MiB | start→map ms | X server ms/min | M instr/min | machine busy % |",
-        "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|",
+        "peak RSS MiB | USS MiB | PSS MiB | start→map ms | X server ms/min | M instr/min | "
+        "machine busy % |",
+        "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|",
     ]
     for t in TARGETS:
         v = med[t]
         lines.append(f"| {LABELS[t]} | {fmt(v.get('cpu_ms_per_min'), 0)} | "
                      f"{fmt(v.get('run_ms_per_min'))} | {fmt(v.get('vcs_per_s'), 2)} | "
                      f"{fmt(v.get('ivcs_per_s'), 2)} | {fmt(v.get('peak_rss_mib'))} | "
+                     f"{fmt(v.get('uss_mib'))} | {fmt(v.get('pss_mib'))} | "
                      f"{fmt(v.get('start_ms'))} | {fmt(v.get('xvfb_ms_per_min'))} | "
                      f"{fmt(v.get('ir_per_min'), 2)} | "
                      f"{fmt(v.get('machine_busy_pct'), 0)} |")
     if result.get("desktop"):
         d = result["desktop"]
-        lines.append(f"| (no program: desktop alone) | | | | | | | | "
-                     f"{fmt(d['xvfb_ms_per_min'])} | {fmt(d.get('machine_busy_pct'), 0)} |")
+        lines.append(f"| (no program: desktop alone) | | | | | | | | | "
+                     f"{fmt(d['xvfb_ms_per_min'])} | | {fmt(d.get('machine_busy_pct'), 0)} |")
     lines += ["", "## Ratios", ""]
     for key, heading, unit, digits in FIGURES:
         lines += [f"### {heading} ({unit})", "",
@@ -629,6 +656,30 @@ def render(result):
     return "\n".join(lines)
 
 
+def figures_table(result):
+    """The medians worth quoting elsewhere, with when and where they were taken."""
+    m, a, med = result["machine"], result["settings"], result["median"]
+    lines = ["## Figures", "",
+             f"Measured {result['date']} on {m['cpus']} CPUs ({m.get('cpu_model') or '?'}), "
+             f"Linux {m['kernel']}, Qt {m['qt']}, Xvfb + openbox; medians of {a['runs']} × "
+             f"{a['idle']:g} s idle and {a['launches']} starts"
+             + (f"; callgrind over {a['callgrind']:g} s." if a.get("callgrind") else "."),
+             "",
+             "| program | CPU ms/min | M instr/min | vol cs/s | peak RSS MiB | USS MiB | "
+             "PSS MiB | start→map ms |",
+             "|---|--:|--:|--:|--:|--:|--:|--:|"]
+    for t in TARGETS:
+        v = med[t]
+        lines.append(f"| {LABELS[t]} | {fmt(v.get('cpu_ms_per_min'), 0)} | "
+                     f"{fmt(v.get('ir_per_min'), 2)} | {fmt(v.get('vcs_per_s'), 2)} | "
+                     f"{fmt(v.get('peak_rss_mib'))} | {fmt(v.get('uss_mib'))} | "
+                     f"{fmt(v.get('pss_mib'))} | {fmt(v.get('start_ms'))} |")
+    lines.append("")
+    if result.get("figures_plot"):
+        lines += [f"![idle cost figures]({Path(result['figures_plot']).name})", ""]
+    return lines
+
+
 def plot(tick, path):
     try:
         import matplotlib
@@ -663,6 +714,110 @@ def plot(tick, path):
     return str(path)
 
 
+# The naive timer dwarfs the others' CPU and instructions; it gets a note, not a bar.
+BAR_PROGRAMS = ["zorelik", "xclock", "conky", "floor"]
+OURS, PEERS = "#1f6fb4", "#a8a8a8"
+
+
+def plot_figures(result, path):
+    """One picture of the figures: tick latency, CPU, instructions and memory."""
+    try:
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+    except ImportError:
+        return None
+    med, m = result["median"], result["machine"]
+    fig, ((ticks_ax, cpu_ax), (ir_ax, mem_ax)) = plt.subplots(2, 2, figsize=(10, 7), dpi=100)
+    names = [t if t != "floor" else "Qt floor" for t in BAR_PROGRAMS]
+
+    def note(ax, text, where=(0.98, 0.96), ha="right"):
+        ax.text(*where, text, transform=ax.transAxes, ha=ha, va="top", fontsize=8,
+                color="#444444")
+
+    def bold_ours(ax):
+        ax.set_xticks(range(len(names)), names)
+        ax.set_xlim(-0.6, len(names) - 0.4)
+        ax.get_xticklabels()[BAR_PROGRAMS.index("zorelik")].set_fontweight("bold")
+
+    def bars(ax, key, digits, unit, short_unit, title):
+        values = [med[t].get(key) for t in BAR_PROGRAMS]
+        ax.set_title(title, fontsize=10, loc="left")
+        ax.set_ylabel(unit)
+        bold_ours(ax)
+        ax.grid(axis="y", alpha=0.3)
+        if all(v is None for v in values):
+            note(ax, "not measured in this run", where=(0.5, 0.55), ha="center")
+            ax.set_yticks([])
+            return
+        shown = ax.bar(range(len(values)), [v or 0 for v in values], width=0.6,
+                       color=[OURS if t == "zorelik" else PEERS for t in BAR_PROGRAMS])
+        ax.bar_label(shown, [fmt(v, digits) for v in values], padding=2, fontsize=8)
+        ax.set_ylim(0, max(v or 0 for v in values) * 1.15 or 1)  # room for the labels
+        n = med["naive"].get(key)
+        if n is not None:
+            ax.set_xlabel(f"not drawn: naive 1 ms QTimer, {fmt(n, digits)} {short_unit}",
+                          fontsize=8, color="#444444")
+
+    # (a) the precision figure: the repaint's X write, nothing attached
+    tick = result.get("ticks") or {}
+    quiet = tick.get("x_writes_quiet", {}).get("offsets_ms") or []
+    ticks_ax.set_title("(a) zorelik: repaint after each second", fontsize=10, loc="left")
+    ticks_ax.axhline(2.0, color="#c0392b", lw=0.9, ls="--")
+    ticks_ax.text(0.01, 2.0, " 2 ms", transform=ticks_ax.get_yaxis_transform(),
+                  va="bottom", fontsize=8, color="#c0392b")
+    # A stray late tick would flatten the rest against the 2 ms line: the scale
+    # stops at 10 ms and those beyond sit on the edge with their value.
+    top = min(max([2.6, *quiet]), 10.0) * 1.25  # room for the note
+    if quiet:
+        seconds = range(1, len(quiet) + 1)
+        ticks_ax.plot(seconds, [min(v, top) for v in quiet], "o-", ms=3, lw=0.8, color=OURS)
+        for x, v in zip(seconds, quiet):
+            if v > top:
+                ticks_ax.plot(x, top, "^", ms=6, color="#c0392b", clip_on=False)
+                ticks_ax.annotate(f"{v:.0f} ms", (x, top), xytext=(4, -10),
+                                  textcoords="offset points", fontsize=7, color="#c0392b")
+        q = summary(quiet)
+        note(ticks_ax, f"p50 {fmt(q['p50'], 2)} ms, p99 {fmt(q['p99'], 2)} ms, "
+                       f"max {fmt(q['max'], 2)} ms")
+        ticks_ax.set_xlim(0.5, len(quiet) + 0.5)
+        ticks_ax.xaxis.get_major_locator().set_params(integer=True)
+    else:
+        note(ticks_ax, "not measured in this run", where=(0.5, 0.55), ha="center")
+    ticks_ax.set_ylim(0, top)
+    ticks_ax.set_xlabel("second of the run")
+    ticks_ax.set_ylabel("first X write, ms after the second")
+    ticks_ax.grid(alpha=0.3)
+
+    bars(cpu_ax, "cpu_ms_per_min", 0, "CPU ms per minute", "ms/min", "(b) CPU per idle minute")
+    bars(ir_ax, "ir_per_min", 2, "M instructions per minute", "M/min",
+         "(c) instructions per idle minute (callgrind)")
+
+    # (d) memory: peak RSS beside what only the program holds
+    mem_ax.set_title("(d) memory", fontsize=10, loc="left")
+    mem_ax.set_ylabel("MiB")
+    bold_ours(mem_ax)
+    mem_ax.grid(axis="y", alpha=0.3)
+    for i, (key, label, colour) in enumerate([("peak_rss_mib", "peak RSS", "#9ecae1"),
+                                              ("uss_mib", "USS (private)", OURS)]):
+        values = [med[t].get(key) for t in BAR_PROGRAMS]
+        shown = mem_ax.bar([x + (i - 0.5) * 0.38 for x in range(len(values))],
+                           [v or 0 for v in values], width=0.38, color=colour, label=label)
+        mem_ax.bar_label(shown, [fmt(v) for v in values], padding=2, fontsize=8)
+    mem_ax.set_ylim(0, max(med[t].get("peak_rss_mib") or 1 for t in BAR_PROGRAMS) * 1.15)
+    mem_ax.legend(loc="upper right", fontsize=8)
+
+    title = (f"zorelik idle cost beside its peers, {result['date']}: {m['cpus']} CPUs, "
+             f"Linux {m['kernel']}, Qt {m['qt']}")
+    if result["settings"]["short"]:
+        title += " (smoke run: not meaningful)"
+    fig.suptitle(title, fontsize=10)
+    fig.tight_layout(rect=(0, 0, 1, 0.96))
+    fig.savefig(path)
+    plt.close(fig)
+    return str(path)
+
+
 # ---- main ------------------------------------------------------------------------
 
 def machine(args):
@@ -676,6 +831,7 @@ def machine(args):
     return {
         "cpus": os.cpu_count(),
         "kernel": platform.release(),
+        "cpu_model": cpu_model(),
         "qt": sh("dpkg-query", "-W", "-f=${Version}", "libqt6core6"),
         "debian": Path("/etc/debian_version").read_text().strip()
         if Path("/etc/debian_version").exists() else "?",
@@ -683,6 +839,15 @@ def machine(args):
         "source": head + (" with uncommitted changes" if dirty else ""),
         "load_start": Path("/proc/loadavg").read_text().split()[0],
     }
+
+
+def cpu_model():
+    try:
+        text = Path("/proc/cpuinfo").read_text()
+    except OSError:
+        return None
+    m = re.search(r"^model name\s*:\s*(.+)$", text, re.M)
+    return m[1].strip() if m else None
 
 
 def out_paths(out_dir):
@@ -693,7 +858,8 @@ def out_paths(out_dir):
     while (out_dir / f"{name}.md").exists() or (out_dir / f"{name}.json").exists():
         n += 1
         name = f"{stem}-{n}"
-    return out_dir / f"{name}.md", out_dir / f"{name}.json", out_dir / f"{name}-ticks.png"
+    return (out_dir / f"{name}.md", out_dir / f"{name}.json", out_dir / f"{name}-ticks.png",
+            out_dir / f"{name}-figures.png")
 
 
 def log(text):
@@ -792,9 +958,10 @@ def main(argv=None):
     result["ticks"] = tick
     result["targets"] = targets(result["median"], tick)
     result["errors"] = errors
-    md_path, json_path, png_path = out_paths(out_dir)
-    if not args.short and tick.get("ticks"):
+    md_path, json_path, png_path, figures_png = out_paths(out_dir)
+    if tick.get("ticks"):
         result["plot"] = plot(tick, png_path)
+    result["figures_plot"] = plot_figures(result, figures_png)
     result["elapsed_s"] = round(time.monotonic() - started, 1)
     text = render(result)
     md_path.write_text(text, encoding="utf-8")
