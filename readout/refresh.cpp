@@ -41,7 +41,10 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::Timer2Timer() {
-    const QString text = timeLabelText(QTime::currentTime(), m_timeSettings);
+    showTime(timeLabelText(QTime::currentTime(), m_timeSettings));
+}
+
+void TForm1::showTime(const QString &text) {
     // Paint now rather than at the next pass of the event loop, so the new
     // second shows right at the boundary; only the digits that changed.
     const std::optional<QRect> change = Label9->changeCaption(text);

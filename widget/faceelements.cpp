@@ -82,7 +82,7 @@ TLabel::TLabel(QWidget *parent, QPoint topLeft, const QString &text, const QFont
     move(topLeft);
     setText(text);
     layOut();
-    adjustSize();
+    fitToText();
 }
 
 bool TLabel::setCaption(const QString &text) {
@@ -105,7 +105,7 @@ std::optional<QRect> TLabel::changeCaption(const QString &text) {
     if (swapped)
         return swapped;
     layOut();
-    adjustSize();
+    fitToText();
     return rect();
 }
 
@@ -121,7 +121,8 @@ std::optional<QRect> TLabel::swapDigits(const QString &text) {
     if (glyphs.size() != shown.size())
         return std::nullopt;
     const QRawFont font = run.rawFont();
-    const QPointF origin = textOrigin();
+    const QList<QPointF> places = run.positions();
+    QList<QRectF> ink = m_ink;
     QRectF change;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == shown[i])
@@ -131,13 +132,20 @@ std::optional<QRect> TLabel::swapDigits(const QString &text) {
         if (from < 0 || from > 9 || to < 0 || to > 9 || glyphs[i] != (*m_digitGlyphs)[from])
             return std::nullopt;
         glyphs[i] = (*m_digitGlyphs)[to];
-        const QPointF at = origin + run.positions()[i];
-        change |= font.boundingRect(glyphs[i]).translated(at);
-        change |= font.boundingRect((*m_digitGlyphs)[from]).translated(at);
+        change |= ink[i];
+        ink[i] = inkOf(font, glyphs[i], places[i]);
+        change |= ink[i];
     }
     run.setGlyphIndexes(glyphs);
-    // A pixel more on each side for the antialiasing's reach.
-    return change.toAlignedRect().adjusted(-1, -1, 1, 1) & rect();
+    m_ink = ink;
+    return change.translated(textOrigin()).toAlignedRect() & rect();
+}
+
+// Where a glyph can leave ink, relative to the text's origin: its outline's
+// box, and a pixel more above and below, where the hinting may move it.
+// Antialiasing covers only the pixels the outline touches.
+QRectF TLabel::inkOf(const QRawFont &font, quint32 glyph, QPointF place) {
+    return font.boundingRect(glyph).translated(place).adjusted(0, -1, 0, 1);
 }
 
 // The box is the text's natural width by the font's height, rounded up, as
@@ -152,6 +160,14 @@ void TLabel::layOut() {
     }
     m_layout.endLayout();
     m_runs = m_layout.glyphRuns();
+    m_ink.clear();
+    for (const QGlyphRun &run : std::as_const(m_runs)) {
+        const QRawFont font = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> places = run.positions();
+        for (qsizetype i = 0; i < glyphs.size(); ++i)
+            m_ink.append(inkOf(font, glyphs[i], places[i]));
+    }
     m_digitGlyphs.reset();
     if (m_runs.size() == 1) {
         const QRawFont font = m_runs.front().rawFont();
@@ -181,20 +197,18 @@ void TLabel::draw(QPainter &painter, const QRect &area) const {
     painter.setPen(
         palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled, foregroundRole()));
     const QPointF origin = textOrigin();
+    qsizetype k = 0; // the glyph's index over all runs
     for (const QGlyphRun &run : m_runs) {
         if (area.isNull()) {
             painter.drawGlyphRun(origin, run);
             continue;
         }
-        // A glyph's ink stays within its place's reach of half a line height.
-        const qreal reach = m_textHeight / 2;
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> places = run.positions();
         QList<quint32> someGlyphs;
         QList<QPointF> somePlaces;
-        for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            const qreal x = origin.x() + places[i].x();
-            if (x - reach < area.right() + 1 && x + reach * 2 > area.left()) {
+        for (qsizetype i = 0; i < glyphs.size(); ++i, ++k) {
+            if (m_ink[k].translated(origin).intersects(area)) {
                 someGlyphs.append(glyphs[i]);
                 somePlaces.append(places[i]);
             }
@@ -234,6 +248,31 @@ void TLabel::warmDigits() const {
     all.setPositions(allPlaces);
     painter.setPen(Qt::white);
     painter.drawGlyphRun(textOrigin(), all);
+}
+
+// Sized to the text and fixed there: QLabel asks its parent to lay out
+// again at each text change (a posted event, another pass of the event loop
+// every second for the clock) unless its size cannot change.
+void TLabel::fitToText() {
+    setFixedSize(sizeHint());
+}
+
+QByteArray TLabel::lookWithin(const QRect &area) const {
+    QByteArray look;
+    const QPointF origin = textOrigin();
+    qsizetype k = 0;
+    for (const QGlyphRun &run : m_runs) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> places = run.positions();
+        for (qsizetype i = 0; i < glyphs.size(); ++i, ++k) {
+            const QPointF at = origin + places[i];
+            if (!m_ink[k].translated(origin).intersects(area))
+                continue;
+            const qint32 item[] = {qint32(glyphs[i]), qRound(at.x() * 64), qRound(at.y() * 64)};
+            look.append(reinterpret_cast<const char *>(item), sizeof item);
+        }
+    }
+    return look;
 }
 
 // Centred vertically on the font's height, to the same fraction of a pixel

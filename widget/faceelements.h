@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QWidget>
 
@@ -65,6 +66,10 @@ public:
     // the font's glyph cache has them before the clock first shows them.
     void warmDigits() const;
 
+    // What the label shows within area (in its own coordinates): the glyphs
+    // that reach it and their places, as bytes to tell one look from another.
+    QByteArray lookWithin(const QRect &area) const;
+
     // Draws the text with the element's top-left corner at the origin; with
     // an area (in the label's coordinates) only the glyphs that reach it.
     void draw(QPainter &painter, const QRect &area = {}) const;
@@ -83,11 +88,14 @@ protected:
 
 private:
     void layOut();
+    void fitToText();
     QPointF textOrigin() const;
+    static QRectF inkOf(const QRawFont &font, quint32 glyph, QPointF place);
     std::optional<QRect> swapDigits(const QString &text);
 
     QTextLayout m_layout;    // text only; the font is set when it changes
     QList<QGlyphRun> m_runs; // what is drawn: the layout's glyphs
+    QList<QRectF> m_ink;     // where each glyph of the runs, in order, can leave ink
     // The glyphs of '0'..'9' in the layout's font, when they are all as wide.
     std::optional<std::array<quint32, 10>> m_digitGlyphs;
     qreal m_textHeight = 0;

@@ -124,6 +124,7 @@ void TForm1::createFace() {
 }
 
 void TForm1::paintEvent(QPaintEvent *event) {
+    m_clockTiles.clear();
     QWidget::paintEvent(event);
     if (testAttribute(Qt::WA_TranslucentBackground)) {
         const QRect area = event->rect();
@@ -183,16 +184,32 @@ void TForm1::repaintFaceNow(const QRect &area) {
     FormPaint();
     const QRegion region(area);
     store->beginPaint(region);
-    QPainter painter(store->paintDevice());
-    painter.setClipRect(area);
-    if (testAttribute(Qt::WA_TranslucentBackground)) {
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(area.topLeft(),
-                          keyedTranslucent(composeFace(area), Magenta.rgb(), m_opacity));
-    } else {
-        paintFace(painter, area);
+    auto *image = dynamic_cast<QImage *>(store->paintDevice());
+    if (image && image->devicePixelRatio() != 1)
+        image = nullptr;
+    // Only the clock's glyphs change between the tiles' paints; anything
+    // else that changes the face repaints the window, and that clears them.
+    QByteArray look;
+    if (image) {
+        look = QByteArray::number(area.x()) + ',' + QByteArray::number(area.y()) + ',' +
+               QByteArray::number(area.width()) + ',' + QByteArray::number(area.height()) + ':' +
+               Label9->lookWithin(area.translated(-Label9->pos()));
     }
-    painter.end();
+    const QImage *tile = image ? m_clockTiles.find(look) : nullptr;
+    if (!tile || !copyTile(*image, area.topLeft(), *tile)) {
+        QPainter painter(store->paintDevice());
+        painter.setClipRect(area);
+        if (testAttribute(Qt::WA_TranslucentBackground)) {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(area.topLeft(),
+                              keyedTranslucent(composeFace(area), Magenta.rgb(), m_opacity));
+        } else {
+            paintFace(painter, area);
+        }
+        painter.end();
+        if (image)
+            m_clockTiles.keep(look, image->copy(area));
+    }
     store->endPaint();
     store->flush(region);
 }

@@ -13,6 +13,7 @@
 
 #include "menus/trayclicks.h"
 #include "readout/timetext.h"
+#include "widget/paintedtiles.h"
 
 class QAction;
 class QMenu;
@@ -65,6 +66,8 @@ public:
     void RefreshDate();
     void Timer1Timer();
     void Timer2Timer();
+    // Shows text in the time label at once.
+    void showTime(const QString &text);
 
     // Settings.
     const QString &settingsPath() const { return m_settingsPath; }
@@ -164,6 +167,7 @@ private:
     TimeSettings m_timeSettings;
     QDate m_dateShown; // the date the date labels show
     bool m_clockWarm = false;
+    PaintedTiles m_clockTiles; // the clock's digits as painted, see repaintFaceNow
     bool m_stayOnTop = true;
     int m_opacity = DesignOpacity;
     bool m_maskPending = false;

@@ -48,6 +48,7 @@ private slots:
     void setCaption_data();
     void setCaption();
     void clockRepaintsWhatChanged();
+    void clockCopiesWhatItPaintedBefore();
 };
 
 void TestFace::elements_data() {
@@ -335,6 +336,45 @@ void TestFace::clockRepaintsWhatChanged() {
                      fresh.convertToFormat(QImage::Format_RGB32).copy(area));
         }
     }
+}
+
+namespace {
+
+QImage shownBy(TForm1 &form, const QRect &area) {
+    // The offscreen platform's grab is the window's backing store.
+    return form.screen()
+        ->grabWindow(form.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32)
+        .copy(area);
+}
+
+} // namespace
+
+// Digits the clock has painted in a place before are copied back from
+// then: they must look as painted, and as a fresh paint of the face.
+void TestFace::clockCopiesWhatItPaintedBefore() {
+    FormFixture f;
+    f.showQuiet();
+    TLabel *clock = named<TLabel>(f.form, "Label9");
+    const QString first = QStringLiteral("Час: 19:58:59");
+    const QString second = QStringLiteral("Час: 19:59:00");
+    clock->setCaption(QStringLiteral("Час: 00:00:00"));
+    clock->repaint();
+    settle();
+    const QRect area = clock->geometry();
+    f.form.showTime(first);
+    const QImage firstSeen = shownBy(f.form, area);
+    f.form.showTime(second);
+    const QImage secondSeen = shownBy(f.form, area);
+    QVERIFY(firstSeen != secondSeen);
+    for (int round = 0; round < 3; ++round) {
+        f.form.showTime(first);
+        QCOMPARE(shownBy(f.form, area), firstSeen);
+        f.form.showTime(second);
+        QCOMPARE(shownBy(f.form, area), secondSeen);
+    }
+    QCOMPARE(secondSeen, f.form.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(area));
 }
 
 QTEST_MAIN(TestFace)
