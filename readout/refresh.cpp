@@ -51,10 +51,10 @@ void TForm1::showTime(const QString &text) {
     if (!change || !Label9->isVisible())
         return;
     repaintFaceNow(change->translated(Label9->pos()));
-    // Once the face is on the screen, the digits' glyphs are rendered for
-    // every place at once rather than each the first time it shows there.
-    if (!m_clockWarm && windowHandle() && windowHandle()->isExposed()) {
+    // A few seconds after the face first shows, when start-up's repaints
+    // are over, the clock's next minute is painted ahead.
+    if (!m_clockWarm && windowHandle() && windowHandle()->isExposed() && ++m_exposedTicks >= 3) {
         m_clockWarm = true;
-        Label9->warmDigits();
+        warmClockTiles();
     }
 }

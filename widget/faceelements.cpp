@@ -95,7 +95,7 @@ bool TLabel::setCaption(const QString &text) {
 std::optional<QRect> TLabel::changeCaption(const QString &text) {
     if (text == this->text())
         return std::nullopt;
-    const std::optional<QRect> swapped = swapDigits(text);
+    const std::optional<QRect> swapped = swapDigits(this->text(), text, m_glyphs);
     // QLabel would mark its whole box for repainting; the caller repaints
     // what changed.
     const bool updatesDisabled = testAttribute(Qt::WA_UpdatesDisabled);
@@ -109,36 +109,51 @@ std::optional<QRect> TLabel::changeCaption(const QString &text) {
     return rect();
 }
 
-// Puts the glyphs of text in place of the ones drawn now, when the two texts
-// differ only in digits and every character has a glyph of its own: the
-// places, and so the size, stay as they are. Returns the area to repaint.
-std::optional<QRect> TLabel::swapDigits(const QString &text) {
-    const QString &shown = this->text();
-    if (!m_digitGlyphs || m_runs.size() != 1 || text.size() != shown.size())
+// Puts the glyphs of text in place of those of shown in glyphs, when the two
+// texts differ only in digits and every character has a glyph of its own:
+// the places, and so the size, stay as they are. Returns the area to
+// repaint; glyphs stay as they are when it cannot.
+std::optional<QRect> TLabel::swapDigits(const QString &shown, const QString &text,
+                                        Glyphs &glyphs) const {
+    if (!m_digitGlyphs || glyphs.runs.size() != 1 || text.size() != shown.size())
         return std::nullopt;
-    QGlyphRun &run = m_runs.front();
-    QList<quint32> glyphs = run.glyphIndexes();
-    if (glyphs.size() != shown.size())
+    QGlyphRun &run = glyphs.runs.front();
+    QList<quint32> indexes = run.glyphIndexes();
+    if (indexes.size() != shown.size())
         return std::nullopt;
     const QRawFont font = run.rawFont();
     const QList<QPointF> places = run.positions();
-    QList<QRectF> ink = m_ink;
+    QList<QRectF> ink = glyphs.ink;
     QRectF change;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == shown[i])
             continue;
         const int from = shown[i].unicode() - u'0';
         const int to = text[i].unicode() - u'0';
-        if (from < 0 || from > 9 || to < 0 || to > 9 || glyphs[i] != (*m_digitGlyphs)[from])
+        if (from < 0 || from > 9 || to < 0 || to > 9 || indexes[i] != (*m_digitGlyphs)[from])
             return std::nullopt;
-        glyphs[i] = (*m_digitGlyphs)[to];
+        indexes[i] = (*m_digitGlyphs)[to];
         change |= ink[i];
-        ink[i] = inkOf(font, glyphs[i], places[i]);
+        ink[i] = inkOf(font, indexes[i], places[i]);
         change |= ink[i];
     }
-    run.setGlyphIndexes(glyphs);
-    m_ink = ink;
+    run.setGlyphIndexes(indexes);
+    glyphs.ink = ink;
     return change.translated(textOrigin()).toAlignedRect() & rect();
+}
+
+void TLabel::rehearseChanges(const QStringList &texts,
+                             const std::function<void(const QRect &)> &paint) {
+    const Glyphs real = m_glyphs;
+    QString shown = text();
+    for (const QString &next : texts) {
+        const std::optional<QRect> change = swapDigits(shown, next, m_glyphs);
+        if (!change)
+            break;
+        paint(*change);
+        shown = next;
+    }
+    m_glyphs = real;
 }
 
 // Where a glyph can leave ink, relative to the text's origin: its outline's
@@ -159,18 +174,18 @@ void TLabel::layOut() {
         line.setPosition({0, 0});
     }
     m_layout.endLayout();
-    m_runs = m_layout.glyphRuns();
-    m_ink.clear();
-    for (const QGlyphRun &run : std::as_const(m_runs)) {
+    m_glyphs.runs = m_layout.glyphRuns();
+    m_glyphs.ink.clear();
+    for (const QGlyphRun &run : std::as_const(m_glyphs.runs)) {
         const QRawFont font = run.rawFont();
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> places = run.positions();
         for (qsizetype i = 0; i < glyphs.size(); ++i)
-            m_ink.append(inkOf(font, glyphs[i], places[i]));
+            m_glyphs.ink.append(inkOf(font, glyphs[i], places[i]));
     }
     m_digitGlyphs.reset();
-    if (m_runs.size() == 1) {
-        const QRawFont font = m_runs.front().rawFont();
+    if (m_glyphs.runs.size() == 1) {
+        const QRawFont font = m_glyphs.runs.front().rawFont();
         const QList<quint32> digits = font.glyphIndexesForString(QStringLiteral("0123456789"));
         const QList<QPointF> advances = font.advancesForGlyphIndexes(digits);
         if (digits.size() == 10 && !digits.contains(0u) &&
@@ -198,7 +213,7 @@ void TLabel::draw(QPainter &painter, const QRect &area) const {
         palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled, foregroundRole()));
     const QPointF origin = textOrigin();
     qsizetype k = 0; // the glyph's index over all runs
-    for (const QGlyphRun &run : m_runs) {
+    for (const QGlyphRun &run : m_glyphs.runs) {
         if (area.isNull()) {
             painter.drawGlyphRun(origin, run);
             continue;
@@ -208,7 +223,7 @@ void TLabel::draw(QPainter &painter, const QRect &area) const {
         QList<quint32> someGlyphs;
         QList<QPointF> somePlaces;
         for (qsizetype i = 0; i < glyphs.size(); ++i, ++k) {
-            if (m_ink[k].translated(origin).intersects(area)) {
+            if (m_glyphs.ink[k].translated(origin).intersects(area)) {
                 someGlyphs.append(glyphs[i]);
                 somePlaces.append(places[i]);
             }
@@ -222,34 +237,6 @@ void TLabel::draw(QPainter &painter, const QRect &area) const {
     }
 }
 
-void TLabel::warmDigits() const {
-    if (!m_digitGlyphs || m_runs.size() != 1 || size().isEmpty())
-        return;
-    const QGlyphRun &run = m_runs.front();
-    const QList<quint32> glyphs = run.glyphIndexes();
-    const QList<QPointF> places = run.positions();
-    QList<quint32> allGlyphs;
-    QList<QPointF> allPlaces;
-    for (qsizetype i = 0; i < glyphs.size(); ++i) {
-        if (std::find(m_digitGlyphs->begin(), m_digitGlyphs->end(), glyphs[i]) ==
-            m_digitGlyphs->end())
-            continue;
-        for (quint32 digit : *m_digitGlyphs) {
-            allGlyphs.append(digit);
-            allPlaces.append(places[i]);
-        }
-    }
-    QImage scratch(size(), QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&scratch);
-    // The same fraction of a pixel as in the window, where the label sits
-    // at whole pixels.
-    QGlyphRun all = run;
-    all.setGlyphIndexes(allGlyphs);
-    all.setPositions(allPlaces);
-    painter.setPen(Qt::white);
-    painter.drawGlyphRun(textOrigin(), all);
-}
-
 // Sized to the text and fixed there: QLabel asks its parent to lay out
 // again at each text change (a posted event, another pass of the event loop
 // every second for the clock) unless its size cannot change.
@@ -259,14 +246,15 @@ void TLabel::fitToText() {
 
 QByteArray TLabel::lookWithin(const QRect &area) const {
     QByteArray look;
+    look.reserve(64);
     const QPointF origin = textOrigin();
     qsizetype k = 0;
-    for (const QGlyphRun &run : m_runs) {
+    for (const QGlyphRun &run : m_glyphs.runs) {
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> places = run.positions();
         for (qsizetype i = 0; i < glyphs.size(); ++i, ++k) {
             const QPointF at = origin + places[i];
-            if (!m_ink[k].translated(origin).intersects(area))
+            if (!m_glyphs.ink[k].translated(origin).intersects(area))
                 continue;
             const qint32 item[] = {qint32(glyphs[i]), qRound(at.x() * 64), qRound(at.y() * 64)};
             look.append(reinterpret_cast<const char *>(item), sizeof item);

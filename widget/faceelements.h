@@ -8,10 +8,12 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRawFont>
+#include <QStringList>
 #include <QTextLayout>
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 // A picture on the face: draws its bitmap at its top-left corner at natural
@@ -62,9 +64,11 @@ public:
     // is the same.
     std::optional<QRect> changeCaption(const QString &text);
 
-    // Renders every digit in each place a digit of the text holds, so that
-    // the font's glyph cache has them before the clock first shows them.
-    void warmDigits() const;
+    // Calls paint with the area each of the changes to texts, one after
+    // another, would repaint, the label meanwhile drawn as it would look
+    // after that change; stops at the first that is not of digits alone.
+    // The label looks as before when it returns.
+    void rehearseChanges(const QStringList &texts, const std::function<void(const QRect &)> &paint);
 
     // What the label shows within area (in its own coordinates): the glyphs
     // that reach it and their places, as bytes to tell one look from another.
@@ -91,11 +95,15 @@ private:
     void fitToText();
     QPointF textOrigin() const;
     static QRectF inkOf(const QRawFont &font, quint32 glyph, QPointF place);
-    std::optional<QRect> swapDigits(const QString &text);
+    struct Glyphs {
+        QList<QGlyphRun> runs; // what is drawn: the layout's glyphs
+        QList<QRectF> ink;     // where each glyph of the runs, in order, can leave ink
+    };
+    std::optional<QRect> swapDigits(const QString &shown, const QString &text,
+                                    Glyphs &glyphs) const;
 
-    QTextLayout m_layout;    // text only; the font is set when it changes
-    QList<QGlyphRun> m_runs; // what is drawn: the layout's glyphs
-    QList<QRectF> m_ink;     // where each glyph of the runs, in order, can leave ink
+    QTextLayout m_layout; // text only; the font is set when it changes
+    Glyphs m_glyphs;
     // The glyphs of '0'..'9' in the layout's font, when they are all as wide.
     std::optional<std::array<quint32, 10>> m_digitGlyphs;
     qreal m_textHeight = 0;

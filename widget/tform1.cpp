@@ -6,6 +6,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QStringList>
+#include <QTime>
 #include <QWindow>
 
 #include "assets/pictures.h"
@@ -184,34 +186,72 @@ void TForm1::repaintFaceNow(const QRect &area) {
     FormPaint();
     const QRegion region(area);
     store->beginPaint(region);
-    auto *image = dynamic_cast<QImage *>(store->paintDevice());
-    if (image && image->devicePixelRatio() != 1)
-        image = nullptr;
-    // Only the clock's glyphs change between the tiles' paints; anything
-    // else that changes the face repaints the window, and that clears them.
-    QByteArray look;
-    if (image) {
-        look = QByteArray::number(area.x()) + ',' + QByteArray::number(area.y()) + ',' +
-               QByteArray::number(area.width()) + ',' + QByteArray::number(area.height()) + ':' +
-               Label9->lookWithin(area.translated(-Label9->pos()));
-    }
+    QImage *image = storeImage();
+    const QByteArray look = image ? clockLook(area) : QByteArray();
     const QImage *tile = image ? m_clockTiles.find(look) : nullptr;
     if (!tile || !copyTile(*image, area.topLeft(), *tile)) {
         QPainter painter(store->paintDevice());
         painter.setClipRect(area);
-        if (testAttribute(Qt::WA_TranslucentBackground)) {
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.drawImage(area.topLeft(),
-                              keyedTranslucent(composeFace(area), Magenta.rgb(), m_opacity));
-        } else {
-            paintFace(painter, area);
-        }
+        paintFaceExactly(painter, area);
         painter.end();
         if (image)
             m_clockTiles.keep(look, image->copy(area));
     }
     store->endPaint();
     store->flush(region);
+}
+
+// The backing store's pixels, where they are a plain image at one pixel per
+// pixel of the window.
+QImage *TForm1::storeImage() const {
+    QBackingStore *store = backingStore();
+    auto *image = store ? dynamic_cast<QImage *>(store->paintDevice()) : nullptr;
+    return image && image->devicePixelRatio() == 1 ? image : nullptr;
+}
+
+// What the window shows within area, as far as the ticks change it: only
+// the clock's glyphs change between its tiles' paints; anything else that
+// changes the face repaints the window, and that clears them.
+QByteArray TForm1::clockLook(const QRect &area) const {
+    const qint32 box[] = {area.x(), area.y(), area.width(), area.height()};
+    return QByteArray(reinterpret_cast<const char *>(box), sizeof box) +
+           Label9->lookWithin(area.translated(-Label9->pos()));
+}
+
+// What a repaint of the window paints within area, for a painter with area
+// as its clip or its whole device.
+void TForm1::paintFaceExactly(QPainter &painter, const QRect &area) const {
+    if (testAttribute(Qt::WA_TranslucentBackground)) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(area.topLeft(),
+                          keyedTranslucent(composeFace(area), Magenta.rgb(), m_opacity));
+    } else {
+        paintFace(painter, area);
+    }
+}
+
+// Paints the tiles of the clock's next minute in one go, so that its ticks
+// copy them rather than each painting its digits the first time.
+void TForm1::warmClockTiles() {
+    const QImage *image = storeImage();
+    if (!image)
+        return;
+    const QTime now = QTime::currentTime();
+    QStringList coming;
+    for (int second = 1; second <= 60; ++second)
+        coming.append(timeLabelText(now.addSecs(second), m_timeSettings));
+    Label9->rehearseChanges(coming, [&](const QRect &change) {
+        const QRect area = change.translated(Label9->pos());
+        const QByteArray look = clockLook(area);
+        if (m_clockTiles.find(look))
+            return;
+        QImage tile(area.size(), image->format());
+        QPainter painter(&tile);
+        painter.translate(-area.topLeft());
+        paintFaceExactly(painter, area);
+        painter.end();
+        m_clockTiles.keep(look, tile);
+    });
 }
 
 void TForm1::FormPaint() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QByteArray>
 #include <QDate>
 #include <QImage>
 #include <QList>
@@ -159,14 +160,19 @@ private:
     QImage composeFace(const QRect &area) const;
     void paintFace(QPainter &painter, const QRect &area) const;
     void repaintFaceNow(const QRect &area);
+    QImage *storeImage() const;
+    QByteArray clockLook(const QRect &area) const;
+    void paintFaceExactly(QPainter &painter, const QRect &area) const;
+    void warmClockTiles();
     void scheduleMaskUpdate();
     void updateMask();
     void WMTrayIcon(int reason);
 
     QString m_settingsPath;
     TimeSettings m_timeSettings;
-    QDate m_dateShown; // the date the date labels show
-    bool m_clockWarm = false;
+    QDate m_dateShown;        // the date the date labels show
+    bool m_clockWarm = false; // the clock's next minute painted ahead
+    int m_exposedTicks = 0;
     PaintedTiles m_clockTiles; // the clock's digits as painted, see repaintFaceNow
     bool m_stayOnTop = true;
     int m_opacity = DesignOpacity;

@@ -6,6 +6,7 @@
 
 #include "formfixture.h"
 #include "readout/datetexts.h"
+#include "readout/timetext.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ private slots:
     void setCaption();
     void clockRepaintsWhatChanged();
     void clockCopiesWhatItPaintedBefore();
+    void clockPaintedAheadLooksAsPainted();
 };
 
 void TestFace::elements_data() {
@@ -375,6 +377,27 @@ void TestFace::clockCopiesWhatItPaintedBefore() {
         QCOMPARE(shownBy(f.form, area), secondSeen);
     }
     QCOMPARE(secondSeen, f.form.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(area));
+}
+
+// A few ticks after the face shows, the clock paints its next minute
+// ahead; the ticks then copy those pixels. Every tick of that minute must
+// look as a fresh paint of the face, here that of a second window.
+void TestFace::clockPaintedAheadLooksAsPainted() {
+    FormFixture f;
+    FormFixture reference;
+    f.showQuiet();
+    reference.showQuiet();
+    const TimeSettings settings = timeSettingsFrom(QLocale::system());
+    const QTime now = QTime::currentTime();
+    for (int second = -3; second <= 62; ++second) {
+        const QString text = timeLabelText(now.addSecs(second), settings);
+        f.form.showTime(text);
+        reference.form.showTime(text);
+        settle();
+        const QRect area = named<TLabel>(f.form, "Label9")->geometry();
+        QCOMPARE(shownBy(f.form, area),
+                 reference.form.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(area));
+    }
 }
 
 QTEST_MAIN(TestFace)
