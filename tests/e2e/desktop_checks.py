@@ -106,16 +106,17 @@ class DesktopTest(SessionTestCase):
             s.capture(keep_as=f"{s.NAME}-not-bare.png")
             raise AssertionError(f"the screen differs from the desktop at {differs()[:5]}") from None
 
-    def wait_shown(self, g):
-        """Until the face at g is on the screen: the X server knows the window's
-        place before the compositor shows it, and a click that comes sooner
-        goes to whatever the screen still shows there."""
+    def wait_shown(self, win):
+        """The window's place once its face is on the screen: the X server
+        knows the place before the compositor shows the window there, and a
+        click that comes sooner goes to whatever the screen still shows."""
         s = self.session
-        x, y = g.x + BODY_POINTS[0][0], g.y + BODY_POINTS[0][1]
-        behind = self.desktop.pixel(x, y)
-        wait_until(lambda: any(close_to(s.capture().pixel(x, y), c)
-                               for c in (blend(BODY, behind), BODY)),
-                   timeout=10, interval=0.2, what="the face on the screen")
+
+        def shown():
+            g = s.geometry(win)
+            x, y = g.x + BODY_POINTS[0][0], g.y + BODY_POINTS[0][1]
+            return not close_to(s.capture().pixel(x, y), self.desktop.pixel(x, y)) and g
+        return wait_until(shown, timeout=10, interval=0.2, what="the face on the screen")
 
     def place(self, win):
         """Where the window is, once the desktop has it at 115 x 117."""
@@ -202,9 +203,14 @@ class DesktopChecks:
 
     def test_drag_moves_it(self):
         s = self.session
+        if getattr(s, "NO_INPUT", None):
+            self.skipTest(s.NO_INPUT)
         w = self.launch()
         g = self.place(w.window)
-        self.wait_shown(g)
+        if s.PLACES_ITSELF:
+            wait_until(lambda: at(s.geometry(w.window)) == at(DESIGN_GEOMETRY), timeout=5,
+                       what="the design place")
+        g = self.wait_shown(w.window)
         by = (60, 40)
         try:
             s.drag((g.x + SKIN[0], g.y + SKIN[1]), (g.x + SKIN[0] + by[0], g.y + SKIN[1] + by[1]),
