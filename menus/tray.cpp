@@ -25,6 +25,16 @@ void TForm1::createTray() {
     N4->setObjectName(QStringLiteral("N4"));
     connect(N4, &QAction::triggered, this, &TForm1::N4Click);
 
+    // Registering asks the session bus for a tray host, docks a window with
+    // the panel and draws the icon: work the window's first showing does not
+    // need. The first turn of the event loop, after that showing and before
+    // the first clock tick, does it.
+    QMetaObject::invokeMethod(this, &TForm1::registerTray, Qt::QueuedConnection);
+}
+
+void TForm1::registerTray() {
+    if (TrayIcon || m_closing)
+        return;
     TrayIcon = new QSystemTrayIcon(zorelik::assets::appIcon(), this);
     TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
     TrayIcon->setToolTip(Caption.left(63));

@@ -138,6 +138,7 @@ private:
     void createTimers();
     void createPopupMenu();
     void createTray();
+    void registerTray();
     void FormCreate();
     void createNativeWindow();
     void FormShow(bool alreadyMapped);
