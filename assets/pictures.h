@@ -25,4 +25,13 @@ extern const Picture skin;
 extern const Picture check;
 extern const Picture question;
 
+// The application icon's hand-drawn sizes (icon-16.png to icon-128.png).
+extern const Picture icon16;
+extern const Picture icon32;
+extern const Picture icon48;
+extern const Picture icon64;
+extern const Picture icon72;
+extern const Picture icon96;
+extern const Picture icon128;
+
 } // namespace zorelik::assets

@@ -13,6 +13,8 @@ private slots:
     void samePixelsAsPng_data();
     void samePixelsAsPng();
     void iconHasEverySize();
+    void iconDrawsAsFromPngFiles_data();
+    void iconDrawsAsFromPngFiles();
 };
 
 namespace {
@@ -52,6 +54,45 @@ void TestPictures::iconHasEverySize() {
     const QIcon icon = zorelik::assets::appIcon();
     for (int size : {16, 32, 48, 64, 72, 96, 128})
         QCOMPARE(icon.pixmap(size).size(), QSize(size, size));
+}
+
+void TestPictures::iconDrawsAsFromPngFiles_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QIcon::Mode>("mode");
+
+    // Below, between, at and above the drawn sizes, and not square.
+    for (const QSize size :
+         {QSize(8, 8), QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(33, 33), QSize(72, 72),
+          QSize(100, 100), QSize(200, 200), QSize(22, 16), QSize(40, 90)}) {
+        const QByteArray name =
+            QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height());
+        QTest::newRow(name + " normal") << size << QIcon::Normal;
+        QTest::newRow(name + " disabled") << size << QIcon::Disabled;
+    }
+}
+
+// Qt's own engine with the PNG files is the reference for which size is
+// drawn and how it is scaled.
+void TestPictures::iconDrawsAsFromPngFiles() {
+    QFETCH(QSize, size);
+    QFETCH(QIcon::Mode, mode);
+
+    QIcon png;
+    for (int side : {16, 32, 48, 64, 72, 96, 128})
+        png.addFile(QStringLiteral(ASSETS_DIR "/icon-%1.png").arg(side), QSize(side, side));
+    const QIcon icon = zorelik::assets::appIcon();
+
+    QCOMPARE(icon.actualSize(size, mode), png.actualSize(size, mode));
+    QCOMPARE(icon.pixmap(size, mode).toImage(), png.pixmap(size, mode).toImage());
+
+    const auto painted = [&](const QIcon &source) {
+        QImage canvas(size + QSize(6, 6), QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(QColor(12, 34, 56));
+        QPainter painter(&canvas);
+        source.paint(&painter, QRect(QPoint(3, 3), size), Qt::AlignCenter, mode);
+        return canvas;
+    };
+    QCOMPARE(painted(icon), painted(png));
 }
 
 QTEST_MAIN(TestPictures)
