@@ -1,89 +1,72 @@
 // SPDX-License-Identifier: MIT
 #include "settings/cp1251.h"
 
-#include <QSysInfo>
-
-#include <cerrno>
-#include <cstring>
-#include <stdexcept>
-
-#include <iconv.h>
+#include <algorithm>
+#include <array>
+#include <iterator>
 
 namespace settings {
 
 namespace {
 
-constexpr const char *cp1251Name = "WINDOWS-1251";
-// QString's code units in memory order; plain "UTF-16" would expect or write a byte order mark.
-constexpr const char *utf16Name =
-    QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
+constexpr char16_t Unassigned = u'\uFFFD';
 
-class Converter {
-public:
-    Converter(const char *to, const char *from) : m_cd(iconv_open(to, from)) {
-        if (m_cd == reinterpret_cast<iconv_t>(-1))
-            throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " +
-                                     to);
-    }
-    ~Converter() { iconv_close(m_cd); }
-    Converter(const Converter &) = delete;
-    Converter &operator=(const Converter &) = delete;
-
-    // Converts as much as iconv can; returns false at input it cannot convert, leaving the
-    // pointers there.
-    bool convert(char *&in, size_t &inLeft, char *&out, size_t &outLeft) {
-        if (iconv(m_cd, &in, &inLeft, &out, &outLeft) != size_t(-1))
-            return true;
-        if (errno == E2BIG) // the output is sized for the worst case
-            throw std::runtime_error("iconv output overflow");
-        return false;
-    }
-
-private:
-    iconv_t m_cd;
+// Bytes 0x80 to 0xBF; 0x00 to 0x7F are ASCII and 0xC0 to 0xFF the letters А to я.
+constexpr std::array<char16_t, 64> Upper = {
+    u'\u0402',  u'\u0403', u'\u201A', u'\u0453', u'\u201E', u'\u2026', u'\u2020', u'\u2021',
+    u'\u20AC',  u'\u2030', u'\u0409', u'\u2039', u'\u040A', u'\u040C', u'\u040B', u'\u040F',
+    u'\u0452',  u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014',
+    Unassigned, u'\u2122', u'\u0459', u'\u203A', u'\u045A', u'\u045C', u'\u045B', u'\u045F',
+    u'\u00A0',  u'\u040E', u'\u045E', u'\u0408', u'\u00A4', u'\u0490', u'\u00A6', u'\u00A7',
+    u'\u0401',  u'\u00A9', u'\u0404', u'\u00AB', u'\u00AC', u'\u00AD', u'\u00AE', u'\u0407',
+    u'\u00B0',  u'\u00B1', u'\u0406', u'\u0456', u'\u0491', u'\u00B5', u'\u00B6', u'\u00B7',
+    u'\u0451',  u'\u2116', u'\u0454', u'\u00BB', u'\u0458', u'\u0405', u'\u0455', u'\u0457',
 };
+constexpr uchar FirstLetter = 0xC0;
+constexpr char16_t FirstLetterCode = u'\u0410';
+
+char16_t decode(uchar byte) {
+    if (byte < 0x80)
+        return byte;
+    if (byte >= FirstLetter)
+        return char16_t(FirstLetterCode + (byte - FirstLetter));
+    return Upper[byte - 0x80];
+}
+
+// The byte for one UTF-16 code unit, '?' where Windows-1251 has none.
+char encode(char16_t unit) {
+    if (unit < 0x80)
+        return char(unit);
+    if (unit >= FirstLetterCode && unit < FirstLetterCode + 64)
+        return char(FirstLetter + (unit - FirstLetterCode));
+    if (unit != Unassigned) {
+        const auto *at = std::find(Upper.begin(), Upper.end(), unit);
+        if (at != Upper.end())
+            return char(0x80 + std::distance(Upper.begin(), at));
+    }
+    return '?';
+}
 
 } // namespace
 
 QString fromCp1251(QByteArrayView bytes) {
-    Converter converter(utf16Name, cp1251Name);
-    // One UTF-16 code unit per byte.
     QString text(bytes.size(), Qt::Uninitialized);
-    char *in = const_cast<char *>(bytes.data());
-    size_t inLeft = size_t(bytes.size());
-    char *out = reinterpret_cast<char *>(text.data());
-    size_t outLeft = size_t(text.size()) * sizeof(char16_t);
-    while (inLeft > 0 && !converter.convert(in, inLeft, out, outLeft)) {
-        const char16_t replacement = QChar::ReplacementCharacter;
-        std::memcpy(out, &replacement, sizeof replacement);
-        out += sizeof replacement;
-        outLeft -= sizeof replacement;
-        ++in;
-        --inLeft;
-    }
-    text.truncate((out - reinterpret_cast<char *>(text.data())) / qsizetype(sizeof(char16_t)));
+    std::transform(bytes.begin(), bytes.end(), reinterpret_cast<char16_t *>(text.data()),
+                   [](char byte) { return decode(uchar(byte)); });
     return text;
 }
 
 QByteArray toCp1251(const QString &text) {
-    Converter converter(cp1251Name, utf16Name);
-    // At most one byte per UTF-16 code unit.
-    QByteArray bytes(text.size(), Qt::Uninitialized);
-    char *in = const_cast<char *>(reinterpret_cast<const char *>(text.constData()));
-    size_t inLeft = size_t(text.size()) * sizeof(char16_t);
-    char *out = bytes.data();
-    size_t outLeft = size_t(bytes.size());
-    while (inLeft > 0 && !converter.convert(in, inLeft, out, outLeft)) {
-        const auto *at = reinterpret_cast<const char16_t *>(in);
-        const bool pair = inLeft >= 2 * sizeof(char16_t) && QChar::isHighSurrogate(at[0]) &&
-                          QChar::isLowSurrogate(at[1]);
-        const size_t skipped = (pair ? 2 : 1) * sizeof(char16_t);
-        *out++ = '?';
-        --outLeft;
-        in += skipped;
-        inLeft -= skipped;
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text.at(i).unicode();
+        // A surrogate pair is one character, and one '?'.
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text.at(i + 1).unicode()))
+            ++i;
+        bytes.append(encode(unit));
     }
-    bytes.truncate(out - bytes.data());
     return bytes;
 }
 

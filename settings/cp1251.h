@@ -7,8 +7,8 @@
 
 namespace settings {
 
-// Windows-1251 through the C library's iconv. Both throw std::runtime_error only when iconv
-// has no Windows-1251 converter at all.
+// Windows-1251 by a table of its own: the C library's converter would load two gconv
+// modules at start-up. The mapping is glibc's, byte for byte.
 
 // Every byte gives one character; the one unassigned byte (0x98) gives U+FFFD.
 QString fromCp1251(QByteArrayView bytes);

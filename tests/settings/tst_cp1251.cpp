@@ -3,7 +3,10 @@
 
 #include "fixtures.h"
 
+#include <QSysInfo>
 #include <QTest>
+
+#include <iconv.h>
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +20,7 @@ private slots:
     void undecodableBytes();
     void unencodableCharacters_data();
     void unencodableCharacters();
+    void sameAsCLibrary();
 };
 
 void TestCp1251::roundTrip_data() {
@@ -77,6 +81,51 @@ void TestCp1251::unencodableCharacters() {
     QFETCH(QByteArray, bytes);
 
     QCOMPARE(settings::toCp1251(text), bytes);
+}
+
+namespace {
+
+// One conversion by the C library's iconv; nullopt where it has no mapping.
+std::optional<QByteArray> iconvConvert(const char *to, const char *from, QByteArray in) {
+    const iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    QByteArray out(16, '\0');
+    char *inPtr = in.data();
+    size_t inLeft = size_t(in.size());
+    char *outPtr = out.data();
+    size_t outLeft = size_t(out.size());
+    const bool ok = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1);
+    iconv_close(cd);
+    if (!ok)
+        return std::nullopt;
+    out.truncate(out.size() - qsizetype(outLeft));
+    return out;
+}
+
+} // namespace
+
+// Every byte and every character of the Basic Multilingual Plane, against glibc's converter.
+void TestCp1251::sameAsCLibrary() {
+    const char *utf16 = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
+    if (!iconvConvert(utf16, "WINDOWS-1251", "a"))
+        QSKIP("the C library has no Windows-1251 converter");
+    for (int byte = 0; byte < 256; ++byte) {
+        const QByteArray in(1, char(byte));
+        const std::optional<QByteArray> out = iconvConvert(utf16, "WINDOWS-1251", in);
+        const QString expected =
+            out ? QString(reinterpret_cast<const QChar *>(out->constData()), out->size() / 2)
+                : QString(QChar::ReplacementCharacter);
+        QVERIFY2(settings::fromCp1251(in) == expected, qPrintable(QString::number(byte, 16)));
+    }
+    for (char16_t unit = 0; unit < 0xFFFF; ++unit) {
+        if (QChar::isSurrogate(unit))
+            continue;
+        const QString in(QChar{unit});
+        const QByteArray raw(reinterpret_cast<const char *>(in.constData()), 2);
+        const QByteArray expected = iconvConvert("WINDOWS-1251", utf16, raw).value_or("?");
+        QVERIFY2(settings::toCp1251(in) == expected, qPrintable(QString::number(unit, 16)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCp1251)
