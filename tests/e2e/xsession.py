@@ -1044,16 +1044,26 @@ class DesktopSession:
         Qt decides once, at a program's first tray icon, whether it has a
         D-Bus tray: programs started after this use it.
         """
-        host = self._start(self.SNI_HOST_ARGS, "sni-host")
+        # gtk-sni-tray-standalone now and then gives up at its start, when its
+        # own watcher is not yet on the bus as it asks it ("UnknownObject"):
+        # another start then goes through.
+        for attempt in range(3):
+            host = self._start(self.SNI_HOST_ARGS, f"sni-host-{attempt + 1}")
 
-        def registered():
-            if not host.running:
-                raise WaitTimeout(f"the SNI host exited with {host.returncode}:\n{host.log()}")
-            return self.dbus_property(
-                *self.SNI_WATCHER, "org.kde.StatusNotifierWatcher.IsStatusNotifierHostRegistered")
+            def registered():
+                if not host.running:
+                    raise HostExited(f"the SNI host exited with {host.returncode}:\n{host.log()}")
+                return self.dbus_property(
+                    *self.SNI_WATCHER,
+                    "org.kde.StatusNotifierWatcher.IsStatusNotifierHostRegistered")
 
-        wait_until(registered, timeout, what="the SNI host to register with its watcher")
-        return host
+            try:
+                wait_until(registered, timeout, what="the SNI host to register with its watcher")
+                return host
+            except HostExited:
+                if attempt == 2:
+                    raise
+                self.procs.remove(host)
 
     def sni_items(self):
         """The items the StatusNotifierWatcher lists (their bus names)."""
@@ -1192,6 +1202,10 @@ class BusLog:
             if m["type"] == "mc" and m["member"] == member and destination in (None, m["destination"]):
                 found.append(m | {"answered": (m["sender"], m["serial"]) in answers})
         return found
+
+
+class HostExited(WaitTimeout):
+    """A helper program the session started gave up on its own."""
 
 
 class SessionTestCase(unittest.TestCase):
