@@ -53,8 +53,7 @@ void TForm1::showTime(const QString &text) {
     repaintFaceNow(change->translated(Label9->pos()));
     // A few seconds after the face first shows, when start-up's repaints
     // are over, the clock's next minute is painted ahead.
-    if (!m_clockWarm && windowHandle() && windowHandle()->isExposed() && ++m_exposedTicks >= 3) {
-        m_clockWarm = true;
+    if (m_exposedTicks < 3 && windowHandle() && windowHandle()->isExposed() &&
+        ++m_exposedTicks == 3)
         warmClockTiles();
-    }
 }

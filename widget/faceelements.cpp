@@ -212,12 +212,16 @@ void TLabel::draw(QPainter &painter, const QRect &area) const {
     painter.setPen(
         palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled, foregroundRole()));
     const QPointF origin = textOrigin();
+    for (const QGlyphRun &run : area.isNull() ? m_glyphs.runs : runsWithin(area))
+        painter.drawGlyphRun(origin, run);
+}
+
+// The glyphs that can leave ink within area, by run.
+QList<QGlyphRun> TLabel::runsWithin(const QRect &area) const {
+    QList<QGlyphRun> within;
+    const QPointF origin = textOrigin();
     qsizetype k = 0; // the glyph's index over all runs
     for (const QGlyphRun &run : m_glyphs.runs) {
-        if (area.isNull()) {
-            painter.drawGlyphRun(origin, run);
-            continue;
-        }
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> places = run.positions();
         QList<quint32> someGlyphs;
@@ -233,8 +237,9 @@ void TLabel::draw(QPainter &painter, const QRect &area) const {
         QGlyphRun some = run;
         some.setGlyphIndexes(someGlyphs);
         some.setPositions(somePlaces);
-        painter.drawGlyphRun(origin, some);
+        within.append(some);
     }
+    return within;
 }
 
 // Sized to the text and fixed there: QLabel asks its parent to lay out
@@ -248,14 +253,11 @@ QByteArray TLabel::lookWithin(const QRect &area) const {
     QByteArray look;
     look.reserve(64);
     const QPointF origin = textOrigin();
-    qsizetype k = 0;
-    for (const QGlyphRun &run : m_glyphs.runs) {
+    for (const QGlyphRun &run : runsWithin(area)) {
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> places = run.positions();
-        for (qsizetype i = 0; i < glyphs.size(); ++i, ++k) {
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
             const QPointF at = origin + places[i];
-            if (!m_glyphs.ink[k].translated(origin).intersects(area))
-                continue;
             const qint32 item[] = {qint32(glyphs[i]), qRound(at.x() * 64), qRound(at.y() * 64)};
             look.append(reinterpret_cast<const char *>(item), sizeof item);
         }

@@ -94,6 +94,7 @@ private:
     void layOut();
     void fitToText();
     QPointF textOrigin() const;
+    QList<QGlyphRun> runsWithin(const QRect &area) const;
     static QRectF inkOf(const QRawFont &font, quint32 glyph, QPointF place);
     struct Glyphs {
         QList<QGlyphRun> runs; // what is drawn: the layout's glyphs

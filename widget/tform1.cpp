@@ -129,11 +129,8 @@ void TForm1::paintEvent(QPaintEvent *event) {
     m_clockTiles.clear();
     QWidget::paintEvent(event);
     if (testAttribute(Qt::WA_TranslucentBackground)) {
-        const QRect area = event->rect();
         QPainter painter(this);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(area.topLeft(),
-                          keyedTranslucent(composeFace(area), Magenta.rgb(), m_opacity));
+        paintFaceExactly(painter, event->rect());
     }
     FormPaint();
 }

@@ -171,9 +171,8 @@ private:
 
     QString m_settingsPath;
     TimeSettings m_timeSettings;
-    QDate m_dateShown;        // the date the date labels show
-    bool m_clockWarm = false; // the clock's next minute painted ahead
-    int m_exposedTicks = 0;
+    QDate m_dateShown;         // the date the date labels show
+    int m_exposedTicks = 0;    // up to the third, when the next minute is painted ahead
     PaintedTiles m_clockTiles; // the clock's digits as painted, see repaintFaceNow
     bool m_stayOnTop = true;
     int m_opacity = DesignOpacity;
