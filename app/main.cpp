@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <QApplication>
+#include <QDBusConnection>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "app/errorreporter.h"
 #include "settings/settingspath.h"
 #include "widget/tform1.h"
+#include "widget/x11.h"
 
 namespace {
 
@@ -69,11 +71,18 @@ int main(int argc, char *argv[]) {
     // fonts before the window can be shown.
     std::thread fontConfiguration([] { FcInit(); });
     QApplication app(qtArgc, qtArgv);
+    // The session bus, which the accessibility bridge and the tray icon talk
+    // over, connects in a thread of its own while the face is built.
+    std::thread sessionBus([] { QDBusConnection::sessionBus(); });
     fontConfiguration.join();
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(ApplicationTitle);
 
     TForm1 form(settings::settingsPathFor(QCoreApplication::applicationFilePath()));
+    sessionBus.join();
     form.show();
+    // The map request goes out now, not behind the work queued for the
+    // first turn of the event loop.
+    x11::flush();
     return QApplication::exec();
 }

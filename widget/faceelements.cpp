@@ -9,11 +9,45 @@
 
 namespace {
 
-// Pictures read as graphics to assistive technology, not as empty panels.
-QAccessibleInterface *pictureAccessible(const QString &className, QObject *object) {
-    if (className == QLatin1String("TImage") && object && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Graphic);
+// A label reads as its caption: QLabel's own text stays empty (see
+// TLabel::changeCaption).
+class LabelAccessible : public QAccessibleWidget {
+public:
+    explicit LabelAccessible(TLabel *label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<const TLabel *>(widget())->caption();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+// Pictures read as graphics named by their hints, not as empty panels.
+QAccessibleInterface *faceAccessible(const QString &className, QObject *object) {
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (className == QLatin1String("TImage")) {
+        auto *picture = static_cast<QWidget *>(object);
+        return new QAccessibleWidget(picture, QAccessible::Graphic, picture->toolTip());
+    }
+    if (className == QLatin1String("TLabel"))
+        return new LabelAccessible(static_cast<TLabel *>(object));
     return nullptr;
+}
+
+void installAccessibleFactory() {
+    static const bool installed = (QAccessible::installFactory(faceAccessible), true);
+    Q_UNUSED(installed);
+}
+
+// Tells assistive technology of a change once the window is shown: none
+// can ask for an element before, and the first change Qt is told of sets
+// up its accessibility bridge, a few milliseconds of talking to the
+// session bus that the first showing does not wait for then.
+void announce(QWidget *element, QAccessible::Event change) {
+    if (!element->window()->isVisible())
+        return;
+    QAccessibleEvent event(element, change);
+    QAccessible::updateAccessibility(&event);
 }
 
 } // namespace
@@ -28,17 +62,17 @@ QFont faceFont(int pixelHeight, bool bold) {
 
 TImage::TImage(QWidget *parent, const QRect &geometry, const QPixmap &picture)
     : QWidget(parent), m_picture(picture) {
-    static const bool factoryInstalled = (QAccessible::installFactory(pictureAccessible), true);
-    Q_UNUSED(factoryInstalled);
+    installAccessibleFactory();
     setGeometry(geometry);
     setContextMenuPolicy(Qt::NoContextMenu);
 }
 
+// The hint is also the accessible name (see faceAccessible) and the
+// description, which falls back on the tool tip.
 void TImage::setHint(const QString &hint) {
     setToolTip(hint);
     setToolTipDuration(10000);
-    setAccessibleName(hint);
-    setAccessibleDescription(hint);
+    announce(this, QAccessible::NameChanged);
 }
 
 bool composedByWindow(const QWidget *element) {
@@ -80,7 +114,8 @@ TLabel::TLabel(QWidget *parent, QPoint topLeft, const QString &text, const QFont
     setAutoFillBackground(false);
     setContextMenuPolicy(Qt::NoContextMenu);
     move(topLeft);
-    setText(text);
+    installAccessibleFactory();
+    m_caption = text;
     layOut();
     fitToText();
 }
@@ -92,16 +127,15 @@ bool TLabel::setCaption(const QString &text) {
     return change.has_value();
 }
 
+// QLabel's own text stays empty: the label draws its caption itself, and
+// QLabel would mark its whole box for repainting at each change, and tell
+// assistive technology of it even before the window is shown.
 std::optional<QRect> TLabel::changeCaption(const QString &text) {
-    if (text == this->text())
+    if (text == m_caption)
         return std::nullopt;
-    const std::optional<QRect> swapped = swapDigits(this->text(), text, m_glyphs);
-    // QLabel would mark its whole box for repainting; the caller repaints
-    // what changed.
-    const bool updatesDisabled = testAttribute(Qt::WA_UpdatesDisabled);
-    setAttribute(Qt::WA_UpdatesDisabled, true);
-    setText(text);
-    setAttribute(Qt::WA_UpdatesDisabled, updatesDisabled);
+    const std::optional<QRect> swapped = swapDigits(m_caption, text, m_glyphs);
+    m_caption = text;
+    announce(this, QAccessible::NameChanged);
     if (swapped)
         return swapped;
     layOut();
@@ -145,7 +179,7 @@ std::optional<QRect> TLabel::swapDigits(const QString &shown, const QString &tex
 void TLabel::rehearseChanges(const QStringList &texts,
                              const std::function<void(const QRect &)> &paint) {
     const Glyphs real = m_glyphs;
-    QString shown = text();
+    QString shown = m_caption;
     for (const QString &next : texts) {
         const std::optional<QRect> change = swapDigits(shown, next, m_glyphs);
         if (!change)
@@ -166,7 +200,7 @@ QRectF TLabel::inkOf(const QRawFont &font, quint32 glyph, QPointF place) {
 // The box is the text's natural width by the font's height, rounded up, as
 // a plain label measures it.
 void TLabel::layOut() {
-    m_layout.setText(text());
+    m_layout.setText(m_caption);
     m_layout.beginLayout();
     QTextLine line = m_layout.createLine();
     if (line.isValid()) {
@@ -195,7 +229,7 @@ void TLabel::layOut() {
             std::copy(digits.begin(), digits.end(), m_digitGlyphs->begin());
         }
     }
-    m_textSize = !text().isEmpty()
+    m_textSize = !m_caption.isEmpty()
                      ? QRectF(0, 0, line.naturalTextWidth(), m_textHeight).toAlignedRect().size()
                      : QLabel::sizeHint();
     updateGeometry();

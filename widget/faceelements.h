@@ -56,6 +56,9 @@ public:
     TLabel(QWidget *parent, QPoint topLeft, const QString &text, const QFont &font,
            const QColor &colour);
 
+    // The text the label shows, and reads as to assistive technology.
+    const QString &caption() const { return m_caption; }
+
     // Whether the text changed; the label repaints at the next pass of the
     // event loop.
     bool setCaption(const QString &text);
@@ -103,6 +106,7 @@ private:
     std::optional<QRect> swapDigits(const QString &shown, const QString &text,
                                     Glyphs &glyphs) const;
 
+    QString m_caption;
     QTextLayout m_layout; // text only; the font is set when it changes
     Glyphs m_glyphs;
     // The glyphs of '0'..'9' in the layout's font, when they are all as wide.

@@ -30,8 +30,8 @@ const QColor White(255, 255, 255);
 TForm1::TForm1(const QString &settingsPath, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_settingsPath(settingsPath) {
     Form1 = this;
+    // Also the window's accessible name.
     setWindowTitle(Caption);
-    setAccessibleName(Caption);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Magenta);
     setPalette(pal);

@@ -10,9 +10,13 @@
 
 namespace {
 
-QString accessibleName(QObject *object) {
+QString accessibleText(QObject *object, QAccessible::Text which) {
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(object);
-    return iface ? iface->text(QAccessible::Name) : QStringLiteral("<no interface>");
+    return iface ? iface->text(which) : QStringLiteral("<no interface>");
+}
+
+QString accessibleName(QObject *object) {
+    return accessibleText(object, QAccessible::Name);
 }
 
 // Counts the resizes and repaints a widget receives.
@@ -119,7 +123,7 @@ void TestFace::elements() {
     QCOMPARE(!element->isHidden(), visible);
     QCOMPARE(element->toolTip(), hint);
 
-    if (auto *label = qobject_cast<QLabel *>(element)) {
+    if (auto *label = qobject_cast<TLabel *>(element)) {
         if (text == u"@day")
             text = today.day;
         else if (text == u"@weekday")
@@ -128,14 +132,14 @@ void TestFace::elements() {
             text = today.year;
         else if (text == u"@month")
             text = today.month;
-        QCOMPARE(label->text(), text);
+        QCOMPARE(label->caption(), text);
         QCOMPARE(accessibleName(label), text);
         QCOMPARE(label->font().pixelSize(), pixelSize);
         QCOMPARE(label->font().bold(), bold);
         QVERIFY(!label->wordWrap());
     } else if (!hint.isEmpty()) {
         QCOMPARE(accessibleName(element), hint);
-        QCOMPARE(element->accessibleDescription(), hint);
+        QCOMPARE(accessibleText(element, QAccessible::Description), hint);
     }
 }
 
@@ -284,13 +288,13 @@ void TestFace::setCaption() {
     f.showQuiet();
     auto *element = static_cast<TLabel *>(faceElement(f.form, label));
     const QRect before = element->geometry();
-    const QString text = sameText ? element->text() : element->text() + QStringLiteral("ШШШ");
+    const QString text = sameText ? element->caption() : element->caption() + QStringLiteral("ШШШ");
     EventCounter counter;
     element->installEventFilter(&counter);
 
     element->setCaption(text);
     // Checked at once: a repaint of the face refreshes the date labels.
-    QCOMPARE(element->text(), text);
+    QCOMPARE(element->caption(), text);
     QCOMPARE(element->pos(), before.topLeft());
     QCOMPARE(element->height(), before.height());
     if (sameText) {
@@ -320,7 +324,7 @@ void TestFace::clockRepaintsWhatChanged() {
          {QStringLiteral("Час: 88:88:88"), QStringLiteral("Час: 00:00:00"),
           QStringLiteral("Час: 1:2:3"), QStringLiteral("Час: 11:59:59 PM")}) {
         f.form.Timer2Timer();
-        const QString now = clock->text();
+        const QString now = clock->caption();
         for (const QString &shown : {before, now.left(now.size() - 1) + u'8'}) {
             clock->setCaption(shown);
             clock->repaint();
@@ -328,7 +332,7 @@ void TestFace::clockRepaintsWhatChanged() {
             counter.paints = 0;
             f.form.Timer2Timer();
             settle();
-            if (clock->text().size() == shown.size())
+            if (clock->caption().size() == shown.size())
                 QCOMPARE(counter.paints, 0);
             // The offscreen platform's grab is the window's backing store.
             const QImage seen = f.form.screen()->grabWindow(f.form.winId()).toImage();

@@ -219,7 +219,7 @@ void TestMenus::commands() {
     QCOMPARE(named<TLabel>(f.form, "Label6")->isHidden(), !about);
     QCOMPARE(named<TImage>(f.form, "Image5")->isHidden(), !about);
     QCOMPARE(named<TImage>(f.form, "Image4")->isHidden(), about);
-    QCOMPARE(named<TLabel>(f.form, "Label5")->text(),
+    QCOMPARE(named<TLabel>(f.form, "Label5")->caption(),
              about ? QStringLiteral("Про прогр..") : QStringLiteral("Сьогодні:"));
     QCOMPARE(named<QAction>(f.form, "N9")->isChecked(), n9);
     checkStayOnTop(f.form, onTop);

@@ -160,7 +160,7 @@ void TestViews::clicks() {
                  qPrintable(name + (visible.contains(name) ? " hidden" : " shown")));
     for (const char *name : {"Image1", "Image2", "Label2", "Label3", "Label4", "Label5"})
         QVERIFY2(faceElement(f.form, QString::fromLatin1(name))->isVisible(), name);
-    QCOMPARE(named<TLabel>(f.form, "Label5")->text(), heading);
+    QCOMPARE(named<TLabel>(f.form, "Label5")->caption(), heading);
     QCOMPARE(f.form.label1Tag(), tag);
     checkStayOnTop(f.form, onTop);
     // The face's toggles never reach the menu's check item.
