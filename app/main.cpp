@@ -81,8 +81,5 @@ int main(int argc, char *argv[]) {
     TForm1 form(settings::settingsPathFor(QCoreApplication::applicationFilePath()));
     sessionBus.join();
     form.show();
-    // The map request goes out now, not behind the work queued for the
-    // first turn of the event loop.
-    x11::flush();
     return QApplication::exec();
 }

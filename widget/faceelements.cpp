@@ -116,6 +116,18 @@ TLabel::TLabel(QWidget *parent, QPoint topLeft, const QString &text, const QFont
     move(topLeft);
     installAccessibleFactory();
     m_caption = text;
+    setFixedSize(0, 0);
+}
+
+// Loading the font and laying the caption out waits until the label is
+// first needed: the window can then be shown while its fonts load (see
+// TForm1::setVisible).
+void TLabel::prepare() {
+    if (m_prepared)
+        return;
+    m_prepared = true;
+    m_layout.setFont(QFont(font(), this));
+    m_textHeight = QFontMetricsF(m_layout.font()).height();
     layOut();
     fitToText();
 }
@@ -133,9 +145,12 @@ bool TLabel::setCaption(const QString &text) {
 std::optional<QRect> TLabel::changeCaption(const QString &text) {
     if (text == m_caption)
         return std::nullopt;
-    const std::optional<QRect> swapped = swapDigits(m_caption, text, m_glyphs);
+    const std::optional<QRect> swapped =
+        m_prepared ? swapDigits(m_caption, text, m_glyphs) : std::nullopt;
     m_caption = text;
     announce(this, QAccessible::NameChanged);
+    if (!m_prepared)
+        return rect();
     if (swapped)
         return swapped;
     layOut();
@@ -307,9 +322,8 @@ QPointF TLabel::textOrigin() const {
 
 void TLabel::changeEvent(QEvent *event) {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
-        m_layout.setFont(QFont(font(), this));
-        m_textHeight = QFontMetricsF(m_layout.font()).height();
-        layOut();
+    if (event->type() == QEvent::FontChange && m_prepared) {
+        m_prepared = false;
+        prepare();
     }
 }

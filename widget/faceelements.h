@@ -56,6 +56,10 @@ public:
     TLabel(QWidget *parent, QPoint topLeft, const QString &text, const QFont &font,
            const QColor &colour);
 
+    // Loads the font and lays the caption out, once; the label has no size
+    // and draws nothing before.
+    void prepare();
+
     // The text the label shows, and reads as to assistive technology.
     const QString &caption() const { return m_caption; }
 
@@ -107,6 +111,7 @@ private:
                                     Glyphs &glyphs) const;
 
     QString m_caption;
+    bool m_prepared = false;
     QTextLayout m_layout; // text only; the font is set when it changes
     Glyphs m_glyphs;
     // The glyphs of '0'..'9' in the layout's font, when they are all as wide.

@@ -122,10 +122,27 @@ void TForm1::createFace() {
         if (auto *element = qobject_cast<QWidget *>(child))
             element->installEventFilter(this);
     }
-    updateMask();
+}
+
+// The window asks the window manager to map it first, and loads the face's
+// fonts while that happens: both come before the first paint.
+void TForm1::setVisible(bool visible) {
+    QWidget::setVisible(visible);
+    if (visible) {
+        x11::flush();
+        prepareFace();
+    }
+}
+
+void TForm1::prepareFace() {
+    for (QObject *child : children()) {
+        if (auto *label = qobject_cast<TLabel *>(child))
+            label->prepare();
+    }
 }
 
 void TForm1::paintEvent(QPaintEvent *event) {
+    prepareFace();
     m_clockTiles.clear();
     QWidget::paintEvent(event);
     if (testAttribute(Qt::WA_TranslucentBackground)) {
@@ -271,6 +288,7 @@ void TForm1::scheduleMaskUpdate() {
 // Magenta is the colour key: the window's shape is every other pixel of the
 // composed face, so magenta is invisible and lets the mouse through.
 void TForm1::updateMask() {
+    prepareFace();
     // Only the elements can be anything but magenta, so only their bounding
     // rectangle is composed, whatever the window's size.
     const QRect area = childrenRect() & rect();

@@ -98,6 +98,8 @@ public:
     void N4Click();
     void openPopupMenu(const QPoint &globalPos);
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -134,6 +136,7 @@ private:
     bool ScreenSnap = false;
 
     void createFace();
+    void prepareFace();
     void showCalendarTexts();
     void createTimers();
     void createPopupMenu();

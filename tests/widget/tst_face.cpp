@@ -203,6 +203,7 @@ void TestFace::topmostAt() {
     QFETCH(QString, beneath);
 
     FormFixture f;
+    f.showQuiet(); // labels take their size once their fonts are loaded
     if (about)
         f.form.ShowAboutView();
     QCOMPARE(faceElementName(f.form, f.form.childAt(point)), topmost);

@@ -73,6 +73,7 @@ void TestLabel::matchesPlainLabel() {
     const QColor colour(255, 255, 255);
     QScopedPointer<QLabel> expected(plainLabel(text, font, colour));
     TLabel label(nullptr, {0, 0}, text, font, colour);
+    label.prepare();
 
     QCOMPARE(label.size(), expected->size());
     const QImage image = render(label);
@@ -85,6 +86,11 @@ void TestLabel::followsTextChanges() {
     const QFont font = faceFont(12, false);
     const QColor colour(255, 255, 255);
     TLabel label(nullptr, {3, 4}, QStringLiteral("Час:"), font, colour);
+    // A change before the font is loaded is what it then lays out.
+    label.setCaption(QStringLiteral("Час: 00:00:00"));
+    label.prepare();
+    QCOMPARE(render(label), render(*QScopedPointer<QLabel>(
+                                plainLabel(QStringLiteral("Час: 00:00:00"), font, colour))));
     // Digit-only changes (the clock's seconds) take the shortcut that
     // reuses the glyphs' places; the others are laid out afresh.
     for (const QString &text : {QStringLiteral("Час: 23:59:59"), QStringLiteral("Час: 23:59:58"),
