@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include "assets/assets.h"
 #include "widget/tform1.h"
@@ -27,12 +28,16 @@ void TForm1::createTray() {
 
     // Registering asks the session bus for a tray host, docks a window with
     // the panel and draws the icon: work the window's first showing does not
-    // need. The first turn of the event loop, after that showing and before
-    // the first clock tick, does it.
-    QMetaObject::invokeMethod(this, &TForm1::registerTray, Qt::QueuedConnection);
+    // need. It follows the first paint (see paintEvent), or comes a moment
+    // after the start where nothing is painted, as on a workspace not in view.
+    m_trayRegistration = new QTimer(this);
+    m_trayRegistration->setSingleShot(true);
+    connect(m_trayRegistration, &QTimer::timeout, this, &TForm1::registerTray);
+    m_trayRegistration->start(250);
 }
 
 void TForm1::registerTray() {
+    m_trayRegistration->stop();
     if (TrayIcon || m_closing)
         return;
     TrayIcon = new QSystemTrayIcon(zorelik::assets::appIcon(), this);

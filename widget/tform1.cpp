@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QStringList>
 #include <QTime>
+#include <QTimer>
 #include <QWindow>
 
 #include "assets/pictures.h"
@@ -150,6 +151,8 @@ void TForm1::paintEvent(QPaintEvent *event) {
         paintFaceExactly(painter, event->rect());
     }
     FormPaint();
+    if (!TrayIcon && m_trayRegistration)
+        m_trayRegistration->start(0); // once this paint is on the screen
 }
 
 // The size is fixed, so that tiling window managers float the window

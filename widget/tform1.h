@@ -130,6 +130,7 @@ private:
     QAction *N9 = nullptr, *N10 = nullptr, *N1 = nullptr, *N8 = nullptr, *N14 = nullptr;
     // Tray icon and its menu.
     QSystemTrayIcon *TrayIcon = nullptr;
+    QTimer *m_trayRegistration = nullptr; // see createTray
     QMenu *PopupM = nullptr;
     QAction *N2 = nullptr, *N3 = nullptr, *N7 = nullptr, *N4 = nullptr;
 

@@ -140,6 +140,7 @@ void TestLifecycle::unwritableSettingsReported() {
     named<SecondTimer>(form, "Timer2")->stop();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_VERIFY(form.findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon")));
 
     SeenBox seen;
     QTimer dismiss;
