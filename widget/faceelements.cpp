@@ -39,12 +39,13 @@ void installAccessibleFactory() {
     Q_UNUSED(installed);
 }
 
-// Tells assistive technology of a change once the window is shown: none
-// can ask for an element before, and the first change Qt is told of sets
-// up its accessibility bridge, a few milliseconds of talking to the
-// session bus that the first showing does not wait for then.
+// Tells assistive technology of a change once the window has been shown:
+// none can ask for an element before, and the first change Qt is told of
+// sets up its accessibility bridge, a few milliseconds of talking to the
+// session bus that the first showing does not wait for then. Changes while
+// the window is hidden from the tray are told too.
 void announce(QWidget *element, QAccessible::Event change) {
-    if (!element->window()->isVisible())
+    if (!element->window()->testAttribute(Qt::WA_WState_ExplicitShowHide))
         return;
     QAccessibleEvent event(element, change);
     QAccessible::updateAccessibility(&event);
