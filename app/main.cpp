@@ -67,8 +67,8 @@ int main(int argc, char *argv[]) {
     char *qtArgv[] = {argc > 0 ? argv[0] : fallbackName, nullptr};
     int qtArgc = 1;
     // Fontconfig reads its configuration and font caches in a thread of its
-    // own while the application connects to the display: the face needs
-    // fonts before the window can be shown.
+    // own while the application connects to the display, ready for the face's
+    // fonts, which load as soon as the window has asked to be mapped.
     std::thread fontConfiguration([] { FcInit(); });
     QApplication app(qtArgc, qtArgv);
     // The session bus, which the accessibility bridge and the tray icon talk

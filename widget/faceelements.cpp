@@ -21,7 +21,9 @@ public:
     }
 };
 
-// Pictures read as graphics named by their hints, not as empty panels.
+// The face's elements as assistive technology reads them: pictures as
+// graphics named by their hints rather than as empty panels, labels by their
+// captions.
 QAccessibleInterface *faceAccessible(const QString &className, QObject *object) {
     if (!object || !object->isWidgetType())
         return nullptr;
@@ -42,8 +44,8 @@ void installAccessibleFactory() {
 // Tells assistive technology of a change once the window has been shown:
 // none can ask for an element before, and the first change Qt is told of
 // sets up its accessibility bridge, a few milliseconds of talking to the
-// session bus that the first showing does not wait for then. Changes while
-// the window is hidden from the tray are told too.
+// session bus that the window's first showing should not wait for. Changes
+// while the window is hidden from the tray are told too.
 void announce(QWidget *element, QAccessible::Event change) {
     if (!element->window()->testAttribute(Qt::WA_WState_ExplicitShowHide))
         return;

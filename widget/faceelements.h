@@ -112,7 +112,7 @@ private:
 
     QString m_caption;
     bool m_prepared = false;
-    QTextLayout m_layout; // text only; the font is set when it changes
+    QTextLayout m_layout; // text only; the font is set by prepare
     Glyphs m_glyphs;
     // The glyphs of '0'..'9' in the layout's font, when they are all as wide.
     std::optional<std::array<quint32, 10>> m_digitGlyphs;
