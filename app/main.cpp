@@ -11,7 +11,6 @@
 #include "app/errorreporter.h"
 #include "settings/settingspath.h"
 #include "widget/tform1.h"
-#include "widget/x11.h"
 
 namespace {
 

@@ -106,7 +106,6 @@ TLabel::TLabel(QWidget *parent, QPoint topLeft, const QString &text, const QFont
     option.setFlags(QTextOption::IncludeTrailingSpaces);
     m_layout.setTextOption(option);
     m_layout.setCacheEnabled(true);
-    setTextFormat(Qt::PlainText);
     setWordWrap(false);
     setMargin(0);
     setIndent(0);
