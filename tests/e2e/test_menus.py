@@ -61,7 +61,7 @@ class ContextMenuTest(MenuTestCase):
         def by_keys(*keys):
             def run():
                 s.mouse_move(900, 100)  # the pointer is not where the menu should open
-                s.run("xdotool", "windowactivate", "--sync", win)
+                s.activate(win)
                 s.key(*keys)
             return run
 

@@ -228,7 +228,7 @@ class HostileSettingsFileTest(SessionTestCase):
                     if not prefix:
                         path = os.path.realpath(install.ini)
                         s.accessible(w.pid, role="label", name=f"Unable to write to {path}.")
-                    s.run("xdotool", "windowactivate", "--sync", box)
+                    s.activate(box)
                     s.key("Return")
                 code = w.wait(timeout=SLOW)
                 self.assertEqual(code, 0, f"exit status {code}\n{w.log()}")

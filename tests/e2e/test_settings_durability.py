@@ -102,7 +102,7 @@ class DurabilityTestCase(SessionTestCase):
 
     def dismiss(self, box):
         s = self.session
-        s.run("xdotool", "windowactivate", "--sync", box)
+        s.activate(box)
         s.key("Return")
 
     def nobody(self):

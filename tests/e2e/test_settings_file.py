@@ -223,7 +223,7 @@ class WriteTest(SettingsTestCase):
                          and a.name]
                 self.assertEqual(texts, [f"Unable to write to {install.ini.resolve()}."])
                 self.assertTrue(w.running, "ended before the error was dismissed")
-                s.run("xdotool", "windowactivate", "--sync", box)
+                s.activate(box)
                 dismiss(w)
                 w.wait(timeout=15)
                 self.assertTrue(install.ini.is_dir())

@@ -672,6 +672,25 @@ class DesktopSession:
                                                 result.stderr)
         return result.stdout.decode("utf-8", errors="replace")
 
+    def activate(self, window, timeout=DEFAULT_TIMEOUT):
+        """Make window the active one, asking again while the window manager has not.
+
+        xdotool gives up after about a second of waiting; a window manager busy
+        with a just-mapped dialog can take longer.
+        """
+        deadline = time.monotonic() + timeout
+        while True:
+            result = subprocess.run(self._as_user(("xdotool", "windowactivate", "--sync",
+                                                   str(window))),
+                                    env=self._base_env(), stdin=subprocess.DEVNULL,
+                                    capture_output=True, timeout=timeout)
+            if result.returncode == 0:
+                return
+            if time.monotonic() > deadline:
+                raise WaitTimeout(f"window {window} not activated: "
+                                  f"{result.stderr.decode(errors='replace').strip()}")
+            time.sleep(0.1)
+
     def _ok(self, argv):
         try:
             self.run(*argv, timeout=10)
