@@ -126,11 +126,26 @@ void TForm1::createFace() {
 }
 
 // The window asks the window manager to map it first, and loads the face's
-// fonts while that happens: both come before the first paint.
+// fonts while that happens: both come before the first paint. At the first
+// showing the elements join after the map request: showing the first of
+// them sets up Qt's accessibility bridge, a few milliseconds of talking to
+// the session bus and the X server that the map request need not wait for.
 void TForm1::setVisible(bool visible) {
+    QWidgetList elements;
+    if (visible && !testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+        for (QObject *child : children()) {
+            auto *element = qobject_cast<QWidget *>(child);
+            if (element && !element->isWindow() && !element->isHidden()) {
+                element->hide();
+                elements.append(element);
+            }
+        }
+    }
     QWidget::setVisible(visible);
     if (visible) {
         x11::flush();
+        for (QWidget *element : std::as_const(elements))
+            element->show();
         prepareFace();
     }
 }
