@@ -1,32 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "app/displaychoice.h"
 
-#include <QByteArray>
 #include <QtGlobal>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
-DisplayChoice chooseDisplay(bool platformChosen, const std::function<bool()> &x11,
-                            const std::function<bool()> &wayland) {
-    if (platformChosen)
-        return DisplayChoice::AsChosen;
-    if (x11())
-        return DisplayChoice::X11;
-    if (wayland())
-        return DisplayChoice::Wayland;
-    return DisplayChoice::None;
-}
-
-bool x11Reachable() {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        return false;
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-    const bool ok = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return ok;
+QByteArray platformsToTry(bool x11Named, bool waylandUsable) {
+    QByteArray platforms;
+    if (x11Named)
+        platforms += "xcb;";
+    if (waylandUsable)
+        platforms += "wayland;";
+    return platforms + NoDisplayPlatform;
 }
 
 bool waylandReachable() {

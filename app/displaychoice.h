@@ -1,24 +1,19 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <functional>
+#include <QByteArray>
 
-// Which of Qt's platforms the widget starts on. X11 comes first, also in a
+// Qt's platform that starts whatever else fails: the sign that no display
+// could be opened.
+inline constexpr char NoDisplayPlatform[] = "offscreen";
+
+// The platforms Qt is to try, in order, when the user named none
+// (QT_QPA_PLATFORM): X11 first where DISPLAY names a server, also in a
 // Wayland session (through XWayland), because only there can the widget
-// place itself and stay on top; natively on Wayland the compositor decides
-// both.
-enum class DisplayChoice {
-    AsChosen, // QT_QPA_PLATFORM names one: the user's choice stands
-    X11,
-    Wayland,
-    None, // nothing to show the widget on
-};
-
-DisplayChoice chooseDisplay(bool platformChosen, const std::function<bool()> &x11Reachable,
-                            const std::function<bool()> &waylandReachable);
-
-// Whether a connection to the X server named by DISPLAY succeeds.
-bool x11Reachable();
+// place itself and stay on top; then Wayland where its compositor answers
+// and Qt has the plugin; NoDisplayPlatform last. Qt finds out itself whether
+// the X server lets the program in, on the one connection it then keeps.
+QByteArray platformsToTry(bool x11Named, bool waylandUsable);
 
 // Whether the Wayland compositor named by WAYLAND_SOCKET or WAYLAND_DISPLAY
 // (default wayland-0, under XDG_RUNTIME_DIR unless absolute) accepts a

@@ -14,43 +14,64 @@
 
 namespace {
 
-// Qt aborts with a core dump when it cannot open its platform; the widget
-// picks one that answers, or says that none does.
-bool choosePlatform() {
-    switch (chooseDisplay(qEnvironmentVariableIsSet("QT_QPA_PLATFORM"), x11Reachable,
-                          waylandReachable)) {
-    case DisplayChoice::AsChosen:
-        return true;
-    case DisplayChoice::X11:
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        return true;
-    case DisplayChoice::Wayland:
-        if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
-                               QStringLiteral("/platforms/libqwayland-generic.so"))) {
-            std::fputs("zorelik: no X server answers, and Qt's Wayland platform plugin "
-                       "(qt6-wayland) is not installed\n",
-                       stderr);
-            return false;
-        }
-        qputenv("QT_QPA_PLATFORM", "wayland");
-        return true;
-    case DisplayChoice::None:
-        break;
+// What stands in the way of each display, for the message when none opens.
+struct PlatformPlan {
+    bool chosenByUser = false;
+    bool waylandWithoutPlugin = false; // a compositor answers, but qt6-wayland is missing
+};
+
+// Qt aborts with a core dump when no platform of its list starts; the widget
+// hands it a list that ends in one that always does.
+PlatformPlan planPlatforms() {
+    PlatformPlan plan;
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        plan.chosenByUser = true;
+        return plan;
+    }
+    bool waylandUsable = waylandReachable();
+    if (waylandUsable && !QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                                            QStringLiteral("/platforms/libqwayland-generic.so"))) {
+        waylandUsable = false;
+        plan.waylandWithoutPlugin = true;
+    }
+    qputenv("QT_QPA_PLATFORM",
+            platformsToTry(!qEnvironmentVariableIsEmpty("DISPLAY"), waylandUsable));
+    return plan;
+}
+
+void reportNoDisplay(const PlatformPlan &plan) {
+    if (plan.waylandWithoutPlugin) {
+        std::fputs("zorelik: no X server answers, and Qt's Wayland platform plugin "
+                   "(qt6-wayland) is not installed\n",
+                   stderr);
+        return;
     }
     std::fprintf(stderr,
                  "zorelik: cannot open a display: no X server at DISPLAY=\"%s\" and "
                  "no Wayland compositor at WAYLAND_DISPLAY=\"%s\"\n",
                  qgetenv("DISPLAY").constData(), qgetenv("WAYLAND_DISPLAY").constData());
-    return false;
+}
+
+// Qt's notes on each platform of the list that did not start; the one
+// message the program gives when none does says it all.
+QtMessageHandler chainedHandler = nullptr;
+
+void withoutFallbackNotes(QtMsgType type, const QMessageLogContext &context,
+                          const QString &message) {
+    const QLatin1StringView category(context.category ? context.category : "");
+    const bool fallbackNote =
+        (category == QLatin1StringView("qt.qpa.xcb") &&
+         message.startsWith(QLatin1StringView("could not connect to display"))) ||
+        (category == QLatin1StringView("qt.qpa.plugin") &&
+         message.startsWith(QLatin1StringView("Could not load the Qt platform plugin")));
+    if (!fallbackNote)
+        chainedHandler(type, context, message);
 }
 
 } // namespace
 
 int main(int argc, char *argv[]) {
-    // X11 first, also in a Wayland session: only there can the widget place
-    // itself and stay on top.
-    if (!choosePlatform())
-        return 1;
+    const PlatformPlan plan = planPlatforms();
 
     // Shared-memory images make Qt wait for a completion event after each
     // repaint, which wakes both of its threads every second.
@@ -69,11 +90,22 @@ int main(int argc, char *argv[]) {
     // own while the application connects to the display, ready for the face's
     // fonts, which load as soon as the window has asked to be mapped.
     std::thread fontConfiguration([] { FcInit(); });
+    if (!plan.chosenByUser)
+        chainedHandler = qInstallMessageHandler(withoutFallbackNotes);
     QApplication app(qtArgc, qtArgv);
     // The session bus, which the accessibility bridge and the tray icon talk
     // over, connects in a thread of its own while the face is built.
     std::thread sessionBus([] { QDBusConnection::sessionBus(); });
     fontConfiguration.join();
+    if (!plan.chosenByUser) {
+        qInstallMessageHandler(chainedHandler);
+        if (QGuiApplication::platformName() == QLatin1StringView(NoDisplayPlatform)) {
+            reportNoDisplay(plan);
+            return 1;
+        }
+        // Programs started from here (the mail handler) get the one that started.
+        qputenv("QT_QPA_PLATFORM", QGuiApplication::platformName().toLocal8Bit());
+    }
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(ApplicationTitle);
 

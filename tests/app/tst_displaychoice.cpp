@@ -11,39 +11,28 @@
 class TestDisplayChoice : public QObject {
     Q_OBJECT
 private slots:
-    void choice_data();
-    void choice();
+    void platforms_data();
+    void platforms();
     void waylandSocket_data();
     void waylandSocket();
-    void unreachableX();
 };
 
-void TestDisplayChoice::choice_data() {
-    QTest::addColumn<bool>("chosen");
-    QTest::addColumn<bool>("x11");
-    QTest::addColumn<bool>("wayland");
-    QTest::addColumn<DisplayChoice>("expected");
-    QTest::addColumn<int>("probes"); // how many displays were tried
+void TestDisplayChoice::platforms_data() {
+    QTest::addColumn<bool>("x11Named");
+    QTest::addColumn<bool>("waylandUsable");
+    QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("user's platform") << true << false << false << DisplayChoice::AsChosen << 0;
-    QTest::newRow("X11 session") << false << true << false << DisplayChoice::X11 << 1;
-    QTest::newRow("XWayland first") << false << true << true << DisplayChoice::X11 << 1;
-    QTest::newRow("X refused, Wayland answers")
-        << false << false << true << DisplayChoice::Wayland << 2;
-    QTest::newRow("nothing answers") << false << false << false << DisplayChoice::None << 2;
+    QTest::newRow("X11 session") << true << false << QByteArray("xcb;offscreen");
+    QTest::newRow("XWayland first") << true << true << QByteArray("xcb;wayland;offscreen");
+    QTest::newRow("Wayland only") << false << true << QByteArray("wayland;offscreen");
+    QTest::newRow("nothing to try") << false << false << QByteArray("offscreen");
 }
 
-void TestDisplayChoice::choice() {
-    QFETCH(bool, chosen);
-    QFETCH(bool, x11);
-    QFETCH(bool, wayland);
-    QFETCH(DisplayChoice, expected);
-    QFETCH(int, probes);
-    int tried = 0;
-    const DisplayChoice got = chooseDisplay(
-        chosen, [&] { return ++tried, x11; }, [&] { return ++tried, wayland; });
-    QCOMPARE(got, expected);
-    QCOMPARE(tried, probes);
+void TestDisplayChoice::platforms() {
+    QFETCH(bool, x11Named);
+    QFETCH(bool, waylandUsable);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(platformsToTry(x11Named, waylandUsable), expected);
 }
 
 namespace {
@@ -98,14 +87,6 @@ void TestDisplayChoice::waylandSocket() {
         qunsetenv("XDG_RUNTIME_DIR");
     QCOMPARE(waylandReachable(), reachable);
     ::close(listener);
-}
-
-void TestDisplayChoice::unreachableX() {
-    qunsetenv("DISPLAY");
-    QVERIFY(!x11Reachable());
-    // A display number nothing listens on.
-    qputenv("DISPLAY", ":987");
-    QVERIFY(!x11Reachable());
 }
 
 QTEST_APPLESS_MAIN(TestDisplayChoice)
