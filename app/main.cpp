@@ -14,7 +14,7 @@
 
 namespace {
 
-// What stands in the way of each display, for the message when none opens.
+// How the platforms were picked, for the message when no display opens.
 struct PlatformPlan {
     bool chosenByUser = false;
     bool waylandWithoutPlugin = false; // a compositor answers, but qt6-wayland is missing
