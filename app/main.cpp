@@ -93,9 +93,6 @@ int main(int argc, char *argv[]) {
     if (!plan.chosenByUser)
         chainedHandler = qInstallMessageHandler(withoutFallbackNotes);
     QApplication app(qtArgc, qtArgv);
-    // The session bus, which the accessibility bridge and the tray icon talk
-    // over, connects in a thread of its own while the face is built.
-    std::thread sessionBus([] { QDBusConnection::sessionBus(); });
     fontConfiguration.join();
     if (!plan.chosenByUser) {
         qInstallMessageHandler(chainedHandler);
@@ -106,6 +103,9 @@ int main(int argc, char *argv[]) {
         // Programs started from here (the mail handler) get the one that started.
         qputenv("QT_QPA_PLATFORM", QGuiApplication::platformName().toLocal8Bit());
     }
+    // The session bus, which the accessibility bridge and the tray icon talk
+    // over, connects in a thread of its own while the face is built.
+    std::thread sessionBus([] { QDBusConnection::sessionBus(); });
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(ApplicationTitle);
 
