@@ -31,6 +31,7 @@ const QColor White(255, 255, 255);
 TForm1::TForm1(const QString &settingsPath, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_settingsPath(settingsPath) {
     Form1 = this;
+    x11::prepare(); // answered while the window is built
     // Also the window's accessible name.
     setWindowTitle(Caption);
     QPalette pal = palette();

@@ -5,64 +5,104 @@
 #include <QWindow>
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
+#include <span>
 #include <xcb/xcb.h>
-#include <xcb/xcb_ewmh.h>
 
 #include "widget/workarea.h"
 
 namespace x11 {
 namespace {
 
-// The program runs on the display's first screen.
-constexpr int Screen = 0;
-
 xcb_connection_t *connection() {
     auto *native = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return native ? native->connection() : nullptr;
 }
 
-// The EWMH atoms of the application's connection, interned on first use in
-// one round trip and kept until the application goes.
-class EwmhAtoms {
-public:
-    ~EwmhAtoms() { reset(); }
-
-    // nullptr when not on X11 or when the server did not answer.
-    xcb_ewmh_connection_t *get() {
-        xcb_connection_t *c = connection();
-        if (c != m_connection) {
-            reset();
-            if (c)
-                intern(c);
-        }
-        return m_ready ? &m_ewmh : nullptr;
-    }
-
-private:
-    void intern(xcb_connection_t *c) {
-        m_connection = c;
-        // On failure the library has released what it took.
-        m_ready = xcb_ewmh_init_atoms_replies(&m_ewmh, xcb_ewmh_init_atoms(c, &m_ewmh), nullptr);
-        // The screens it lists belong to the connection, which ends with the application.
-        QObject::connect(qApp, &QObject::destroyed, [this] { reset(); });
-    }
-
-    void reset() {
-        if (m_ready)
-            xcb_ewmh_connection_wipe(&m_ewmh);
-        m_ready = false;
-        m_connection = nullptr;
-    }
-
-    xcb_connection_t *m_connection = nullptr;
-    xcb_ewmh_connection_t m_ewmh{};
-    bool m_ready = false;
+// The EWMH atoms the program uses, in the order of Atoms::names.
+enum Atom {
+    NetSupported,
+    NetSupportingWmCheck,
+    NetClientList,
+    NetWmName,
+    NetWmState,
+    NetWmStateAbove,
+    NetWmStateSkipTaskbar,
+    NetWmStateSkipPager,
+    NetWmStrut,
+    NetWmStrutPartial,
+    Utf8String,
+    AtomCount
 };
 
-xcb_ewmh_connection_t *ewmh() {
-    static EwmhAtoms atoms;
-    return atoms.get();
+// The atoms of the application's connection: asked for all at once on
+// first use, their answers collected when first needed, and kept until the
+// application goes.
+class Atoms {
+public:
+    // Sends the requests, once per connection.
+    void request() {
+        xcb_connection_t *c = connection();
+        if (!c || c == m_connection)
+            return;
+        m_connection = c;
+        m_collected = false;
+        for (int i = 0; i < AtomCount; ++i)
+            m_cookies[i] = xcb_intern_atom(c, 0, uint16_t(std::strlen(names[i])), names[i]);
+        // The connection ends with the application.
+        QObject::connect(qApp, &QObject::destroyed, [this] { m_connection = nullptr; });
+    }
+
+    // The connection, or nullptr when not on X11 or when an atom has no answer.
+    xcb_connection_t *ready() {
+        request();
+        if (!m_connection)
+            return nullptr;
+        if (!m_collected) {
+            m_collected = true;
+            m_valid = true;
+            for (int i = 0; i < AtomCount; ++i) {
+                std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
+                    xcb_intern_atom_reply(m_connection, m_cookies[i], nullptr), &free);
+                m_atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+                m_valid = m_valid && reply;
+            }
+        }
+        return m_valid ? m_connection : nullptr;
+    }
+
+    xcb_atom_t operator[](Atom atom) const { return m_atoms[atom]; }
+
+private:
+    static constexpr const char *names[AtomCount] = {
+        "_NET_SUPPORTED",
+        "_NET_SUPPORTING_WM_CHECK",
+        "_NET_CLIENT_LIST",
+        "_NET_WM_NAME",
+        "_NET_WM_STATE",
+        "_NET_WM_STATE_ABOVE",
+        "_NET_WM_STATE_SKIP_TASKBAR",
+        "_NET_WM_STATE_SKIP_PAGER",
+        "_NET_WM_STRUT",
+        "_NET_WM_STRUT_PARTIAL",
+        "UTF8_STRING",
+    };
+
+    xcb_connection_t *m_connection = nullptr;
+    std::array<xcb_intern_atom_cookie_t, AtomCount> m_cookies{};
+    std::array<xcb_atom_t, AtomCount> m_atoms{};
+    bool m_collected = false;
+    bool m_valid = false;
+};
+
+Atoms &atoms() {
+    static Atoms table;
+    return table;
+}
+
+xcb_window_t rootWindow(xcb_connection_t *c) {
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
 }
 
 xcb_window_t windowId(QWidget *window) {
@@ -72,27 +112,57 @@ xcb_window_t windowId(QWidget *window) {
     return xcb_window_t(handle ? handle->winId() : window->winId());
 }
 
+using PropertyReply = std::unique_ptr<xcb_get_property_reply_t, decltype(&free)>;
+
+xcb_get_property_cookie_t askProperty(xcb_connection_t *c, xcb_window_t window, xcb_atom_t name,
+                                      xcb_atom_t type) {
+    return xcb_get_property(c, 0, window, name, type, 0, UINT32_MAX / 4);
+}
+
+// The reply's values when it holds the type asked for in the format given.
+template <typename T> std::span<const T> values(const PropertyReply &reply, xcb_atom_t type) {
+    if (!reply || reply->type != type || reply->format != sizeof(T) * 8)
+        return {};
+    return {static_cast<const T *>(xcb_get_property_value(reply.get())),
+            std::size_t(xcb_get_property_value_length(reply.get())) / sizeof(T)};
+}
+
+PropertyReply propertyReply(xcb_connection_t *c, xcb_get_property_cookie_t cookie) {
+    return {xcb_get_property_reply(c, cookie, nullptr), &free};
+}
+
 // A window manager that lists what it supports is asked only for that:
 // weston's X window manager, asked for states it lacks, left the window
 // deaf to its close.
-bool unsupported(xcb_ewmh_connection_t *e, xcb_atom_t state) {
-    xcb_ewmh_get_atoms_reply_t supported{};
-    if (!xcb_ewmh_get_supported_reply(e, xcb_ewmh_get_supported(e, Screen), &supported, nullptr))
-        return false;
-    const bool listed = std::find(supported.atoms, supported.atoms + supported.atoms_len, state) !=
-                        supported.atoms + supported.atoms_len;
-    xcb_ewmh_get_atoms_reply_wipe(&supported);
-    return !listed;
+bool unsupported(xcb_connection_t *c, xcb_atom_t state) {
+    const auto &a = atoms();
+    const PropertyReply reply =
+        propertyReply(c, askProperty(c, rootWindow(c), a[NetSupported], XCB_ATOM_ATOM));
+    if (!reply || reply->type != XCB_ATOM_ATOM)
+        return false; // nothing listed
+    const auto supported = values<xcb_atom_t>(reply, XCB_ATOM_ATOM);
+    return std::find(supported.begin(), supported.end(), state) == supported.end();
 }
 
-void requestState(xcb_ewmh_connection_t *e, QWidget *window, bool add, xcb_atom_t first,
+void requestState(xcb_connection_t *c, QWidget *window, bool add, xcb_atom_t first,
                   xcb_atom_t second) {
-    if (unsupported(e, first))
+    if (unsupported(c, first))
         return;
-    xcb_ewmh_request_change_wm_state(e, Screen, windowId(window),
-                                     add ? XCB_EWMH_WM_STATE_ADD : XCB_EWMH_WM_STATE_REMOVE, first,
-                                     second, XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
-    xcb_flush(e->connection);
+    // A client's _NET_WM_STATE message to the root window (action, two
+    // properties, source: a normal application).
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = windowId(window);
+    message.type = atoms()[NetWmState];
+    message.data.data32[0] = add ? 1 : 0;
+    message.data.data32[1] = first;
+    message.data.data32[2] = second;
+    message.data.data32[3] = 1;
+    xcb_send_event(c, 0, rootWindow(c),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(c);
 }
 
 // A panel's reservation: _NET_WM_STRUT_PARTIAL, else the older _NET_WM_STRUT.
@@ -101,23 +171,12 @@ struct StrutCookies {
     xcb_get_property_cookie_t legacy;
 };
 
-std::optional<Strut> strutReply(xcb_ewmh_connection_t *e, StrutCookies cookies,
-                                const QSize &rootSize) {
-    xcb_ewmh_wm_strut_partial_t p;
-    if (xcb_ewmh_get_wm_strut_partial_reply(e, cookies.partial, &p, nullptr)) {
-        xcb_discard_reply(e->connection, cookies.legacy.sequence);
-        const std::array<quint32, 12> values{p.left,          p.right,          p.top,
-                                             p.bottom,        p.left_start_y,   p.left_end_y,
-                                             p.right_start_y, p.right_end_y,    p.top_start_x,
-                                             p.top_end_x,     p.bottom_start_x, p.bottom_end_x};
-        return strutFromPartial(values);
-    }
-    xcb_ewmh_get_extents_reply_t l;
-    if (xcb_ewmh_get_wm_strut_reply(e, cookies.legacy, &l, nullptr)) {
-        const std::array<quint32, 4> values{l.left, l.right, l.top, l.bottom};
-        return strutFromLegacy(values, rootSize);
-    }
-    return std::nullopt;
+std::optional<Strut> strutReply(xcb_connection_t *c, StrutCookies cookies, const QSize &rootSize) {
+    const PropertyReply partial = propertyReply(c, cookies.partial);
+    const PropertyReply legacy = propertyReply(c, cookies.legacy);
+    if (auto strut = strutFromPartial(values<quint32>(partial, XCB_ATOM_CARDINAL)))
+        return strut;
+    return strutFromLegacy(values<quint32>(legacy, XCB_ATOM_CARDINAL), rootSize);
 }
 
 } // namespace
@@ -131,44 +190,47 @@ void flush() {
         xcb_flush(c);
 }
 
+void prepare() {
+    atoms().request();
+}
+
 void writeInitialState(QWidget *window, bool above) {
-    xcb_ewmh_connection_t *e = ewmh();
-    if (!e)
+    xcb_connection_t *c = atoms().ready();
+    if (!c)
         return;
+    const auto &a = atoms();
     const xcb_window_t id = windowId(window);
-    QList<xcb_atom_t> states;
-    xcb_ewmh_get_atoms_reply_t current;
-    if (xcb_ewmh_get_wm_state_reply(e, xcb_ewmh_get_wm_state(e, id), &current, nullptr)) {
-        states = QList<xcb_atom_t>(current.atoms, current.atoms + current.atoms_len);
-        xcb_ewmh_get_atoms_reply_wipe(&current);
-    }
-    states.removeAll(e->_NET_WM_STATE_ABOVE);
-    QList<xcb_atom_t> wanted{e->_NET_WM_STATE_SKIP_TASKBAR, e->_NET_WM_STATE_SKIP_PAGER};
+    const PropertyReply reply = propertyReply(c, askProperty(c, id, a[NetWmState], XCB_ATOM_ATOM));
+    const auto current = values<xcb_atom_t>(reply, XCB_ATOM_ATOM);
+    QList<xcb_atom_t> states(current.begin(), current.end());
+    states.removeAll(a[NetWmStateAbove]);
+    QList<xcb_atom_t> wanted{a[NetWmStateSkipTaskbar], a[NetWmStateSkipPager]};
     if (above)
-        wanted.append(e->_NET_WM_STATE_ABOVE);
-    for (xcb_atom_t a : wanted) {
-        if (!states.contains(a))
-            states.append(a);
+        wanted.append(a[NetWmStateAbove]);
+    for (xcb_atom_t state : wanted) {
+        if (!states.contains(state))
+            states.append(state);
     }
-    xcb_ewmh_set_wm_state(e, id, uint32_t(states.size()), states.data());
-    xcb_flush(e->connection);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, a[NetWmState], XCB_ATOM_ATOM, 32,
+                        uint32_t(states.size()), states.constData());
+    xcb_flush(c);
 }
 
 void requestSkipTaskbar(QWidget *window) {
-    if (xcb_ewmh_connection_t *e = ewmh())
-        requestState(e, window, true, e->_NET_WM_STATE_SKIP_TASKBAR, e->_NET_WM_STATE_SKIP_PAGER);
+    if (xcb_connection_t *c = atoms().ready())
+        requestState(c, window, true, atoms()[NetWmStateSkipTaskbar], atoms()[NetWmStateSkipPager]);
 }
 
 void requestAbove(QWidget *window, bool above) {
-    if (xcb_ewmh_connection_t *e = ewmh())
-        requestState(e, window, above, e->_NET_WM_STATE_ABOVE, XCB_ATOM_NONE);
+    if (xcb_connection_t *c = atoms().ready())
+        requestState(c, window, above, atoms()[NetWmStateAbove], XCB_ATOM_NONE);
 }
 
 std::optional<QPoint> rootPosition(QWidget *window) {
     xcb_connection_t *c = connection();
     if (!c)
         return std::nullopt;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_window_t root = rootWindow(c);
     std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&free)> reply(
         xcb_translate_coordinates_reply(
             c, xcb_translate_coordinates(c, windowId(window), root, 0, 0), nullptr),
@@ -179,21 +241,20 @@ std::optional<QPoint> rootPosition(QWidget *window) {
 }
 
 QList<QRect> monitorWorkAreas(const QList<QRect> &monitors, const QSize &rootSize) {
-    xcb_ewmh_connection_t *e = ewmh();
-    if (!e)
+    xcb_connection_t *c = atoms().ready();
+    if (!c)
         return monitors;
+    const auto &a = atoms();
     // Every panel's struts asked for at once: one round trip, not two per window.
     QList<StrutCookies> cookies;
-    xcb_ewmh_get_windows_reply_t clients;
-    if (xcb_ewmh_get_client_list_reply(e, xcb_ewmh_get_client_list(e, Screen), &clients, nullptr)) {
-        for (uint32_t i = 0; i < clients.windows_len; ++i)
-            cookies.append({xcb_ewmh_get_wm_strut_partial(e, clients.windows[i]),
-                            xcb_ewmh_get_wm_strut(e, clients.windows[i])});
-        xcb_ewmh_get_windows_reply_wipe(&clients);
-    }
+    const PropertyReply clients =
+        propertyReply(c, askProperty(c, rootWindow(c), a[NetClientList], XCB_ATOM_WINDOW));
+    for (xcb_window_t client : values<xcb_window_t>(clients, XCB_ATOM_WINDOW))
+        cookies.append({askProperty(c, client, a[NetWmStrutPartial], XCB_ATOM_CARDINAL),
+                        askProperty(c, client, a[NetWmStrut], XCB_ATOM_CARDINAL)});
     QList<Strut> struts;
-    for (const StrutCookies &c : cookies) {
-        if (const auto strut = strutReply(e, c, rootSize))
+    for (const StrutCookies &client : std::as_const(cookies)) {
+        if (const auto strut = strutReply(c, client, rootSize))
             struts.append(*strut);
     }
     QList<QRect> areas;
@@ -203,24 +264,20 @@ QList<QRect> monitorWorkAreas(const QList<QRect> &monitors, const QSize &rootSiz
     return areas;
 }
 
-} // namespace x11
-
-namespace x11 {
-
 QString windowManagerName() {
-    xcb_ewmh_connection_t *e = ewmh();
-    if (!e)
+    xcb_connection_t *c = atoms().ready();
+    if (!c)
         return {};
-    xcb_window_t check = XCB_WINDOW_NONE;
-    if (!xcb_ewmh_get_supporting_wm_check_reply(
-            e, xcb_ewmh_get_supporting_wm_check(e, e->screens[Screen]->root), &check, nullptr))
+    const auto &a = atoms();
+    const PropertyReply check =
+        propertyReply(c, askProperty(c, rootWindow(c), a[NetSupportingWmCheck], XCB_ATOM_WINDOW));
+    const auto checkWindow = values<xcb_window_t>(check, XCB_ATOM_WINDOW);
+    if (checkWindow.empty())
         return {};
-    xcb_ewmh_get_utf8_strings_reply_t name{};
-    if (!xcb_ewmh_get_wm_name_reply(e, xcb_ewmh_get_wm_name(e, check), &name, nullptr))
-        return {};
-    const QString text = QString::fromUtf8(name.strings, static_cast<qsizetype>(name.strings_len));
-    xcb_ewmh_get_utf8_strings_reply_wipe(&name);
-    return text;
+    const PropertyReply name =
+        propertyReply(c, askProperty(c, checkWindow.front(), a[NetWmName], a[Utf8String]));
+    const auto text = values<char>(name, a[Utf8String]);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 } // namespace x11

@@ -14,6 +14,10 @@ namespace x11 {
 
 bool available();
 
+// Asks the X server for the atoms the functions below use, without waiting
+// for the answer: called early, the first of them then need not wait.
+void prepare();
+
 // Sends Qt's buffered requests now: property changes made outside an X event
 // would otherwise wait for the next one.
 void flush();
