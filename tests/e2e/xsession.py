@@ -680,15 +680,13 @@ class DesktopSession:
         """
         deadline = time.monotonic() + timeout
         while True:
-            result = subprocess.run(self._as_user(("xdotool", "windowactivate", "--sync",
-                                                   str(window))),
-                                    env=self._base_env(), stdin=subprocess.DEVNULL,
-                                    capture_output=True, timeout=timeout)
-            if result.returncode == 0:
+            try:
+                self.run("xdotool", "windowactivate", "--sync", str(window), timeout=timeout)
                 return
-            if time.monotonic() > deadline:
-                raise WaitTimeout(f"window {window} not activated: "
-                                  f"{result.stderr.decode(errors='replace').strip()}")
+            except subprocess.CalledProcessError as e:
+                if time.monotonic() > deadline:
+                    raise WaitTimeout(f"window {window} not activated: "
+                                      f"{e.stderr.decode(errors='replace').strip()}") from e
             time.sleep(0.1)
 
     def _ok(self, argv):
