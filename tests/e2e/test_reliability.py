@@ -221,10 +221,7 @@ class HostileSettingsFileTest(SessionTestCase):
 
                 s.close_window(win)
                 if written is None:
-                    box = wait_until(
-                        lambda: next((b for b in s.windows_of_pid(w.pid, visible_only=True)
-                                      if b != win and s.window_name(b) == TITLE), None),
-                        timeout=SLOW, what="the error box")
+                    box = w.titled_window(TITLE, timeout=SLOW)
                     if not prefix:
                         path = os.path.realpath(install.ini)
                         s.accessible(w.pid, role="label", name=f"Unable to write to {path}.")

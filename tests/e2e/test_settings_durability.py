@@ -92,13 +92,9 @@ def peak_rss_kib(pid):
 
 class DurabilityTestCase(SessionTestCase):
 
-    def error_box(self, w, win=None):
+    def error_box(self, w):
         """The error box's window, once the program shows it."""
-        s = self.session
-        return wait_until(
-            lambda: next((b for b in s.windows_of_pid(w.pid, visible_only=True)
-                          if b != win and s.window_name(b) == TITLE), None),
-            timeout=DEFAULT_TIMEOUT, what="the error box")
+        return w.titled_window(TITLE)
 
     def dismiss(self, box):
         s = self.session
@@ -162,7 +158,7 @@ class FullDiskTest(DurabilityTestCase):
                 w = start_program(s, install, prefix, env, accessibility=False)
                 win = w.wait_window()
                 s.close_window(win)
-                self.dismiss(self.error_box(w, win))
+                self.dismiss(self.error_box(w))
                 self.assertEqual(w.wait(timeout=DEFAULT_TIMEOUT), 0, w.log())
 
                 self.assertEqual((install.ini.read_bytes(), file_state(install.ini)), before)
@@ -232,7 +228,7 @@ class OutsizedFileTest(DurabilityTestCase):
         self.assertLess(peak, 256 * 1024, "the file was read into memory")
 
         s.close_window(win)
-        self.dismiss(self.error_box(w, win))
+        self.dismiss(self.error_box(w))
         self.assertEqual(w.wait(timeout=DEFAULT_TIMEOUT), 0, w.log())
         self.assertEqual((file_state(install.ini), os.stat(install.ini).st_atime_ns), before,
                          "the file was read or changed")

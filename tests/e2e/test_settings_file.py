@@ -213,9 +213,7 @@ class WriteTest(SettingsTestCase):
                 w = self.launch(install=install)
                 park_pointer(s)
                 self.close_by(how, w)
-                box = wait_until(lambda: next((c for c in s.client_windows(w.pid)
-                                               if s.window_name(c) == TITLE), None),
-                                 what="the error box")
+                box = w.titled_window(TITLE)
                 alert = s.accessible(w.pid, role="alert", name=TITLE,
                                      where=lambda a: a.showing)
                 texts = [a.name for a in s.accessibility_tree(w.pid)

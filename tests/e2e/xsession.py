@@ -352,6 +352,17 @@ class Program(Proc):
     def window(self):
         return self.wait_window()
 
+    def titled_window(self, title, timeout=DEFAULT_TIMEOUT):
+        """A window of the program's that the window manager manages, by its title.
+
+        Only managed windows count: the tray icon's window, which Qt names after
+        the application as the error box is named, is embedded in the panel.
+        """
+        s = self.session
+        return wait_until(lambda: next((c for c in s.client_windows(self.pid)
+                                        if s.window_name(c) == title), None),
+                          timeout, what=f"a window of {self.name} titled {title!r}")
+
     def tray_icon(self, timeout=DEFAULT_TIMEOUT):
         return wait_until(lambda: next(iter(self.session.tray_icons(self.pid)), None),
                           timeout, what=f"a tray icon of {self.name}")
