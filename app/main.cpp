@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QList>
 #include <cstdio>
 #include <fontconfig/fontconfig.h>
 #include <thread>
@@ -14,6 +15,34 @@
 
 namespace {
 
+// Settings the program makes for itself through the environment, given
+// back as the user had them once Qt has read them: the programs it starts
+// (the mail program) must see the user's own.
+class OwnEnvironment {
+public:
+    void set(const char *name, const QByteArray &value) {
+        m_saved.append({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+        qputenv(name, value);
+    }
+    void restore() {
+        for (const Saved &saved : std::as_const(m_saved)) {
+            if (saved.wasSet)
+                qputenv(saved.name, saved.value);
+            else
+                qunsetenv(saved.name);
+        }
+        m_saved.clear();
+    }
+
+private:
+    struct Saved {
+        const char *name;
+        bool wasSet;
+        QByteArray value;
+    };
+    QList<Saved> m_saved;
+};
+
 // How the platforms were picked, for the message when no display opens.
 struct PlatformPlan {
     bool chosenByUser = false;
@@ -22,7 +51,7 @@ struct PlatformPlan {
 
 // Qt aborts with a core dump when no platform of its list starts; the widget
 // hands it a list that ends in one that always does.
-PlatformPlan planPlatforms() {
+PlatformPlan planPlatforms(OwnEnvironment &environment) {
     PlatformPlan plan;
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         plan.chosenByUser = true;
@@ -34,8 +63,8 @@ PlatformPlan planPlatforms() {
         waylandUsable = false;
         plan.waylandWithoutPlugin = true;
     }
-    qputenv("QT_QPA_PLATFORM",
-            platformsToTry(!qEnvironmentVariableIsEmpty("DISPLAY"), waylandUsable));
+    environment.set("QT_QPA_PLATFORM",
+                    platformsToTry(!qEnvironmentVariableIsEmpty("DISPLAY"), waylandUsable));
     return plan;
 }
 
@@ -71,15 +100,13 @@ void withoutFallbackNotes(QtMsgType type, const QMessageLogContext &context,
 } // namespace
 
 int main(int argc, char *argv[]) {
-    const PlatformPlan plan = planPlatforms();
+    OwnEnvironment environment;
+    const PlatformPlan plan = planPlatforms(environment);
 
     // Shared-memory images make Qt wait for a completion event after each
     // repaint, which wakes both of its threads every second.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
-
-    // One design pixel is one screen pixel.
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+        environment.set("QT_XCB_NO_MITSHM", "1");
 
     // The command line is not read; Qt must not see it either, or it would
     // act on -geometry, -style and the like.
@@ -100,9 +127,8 @@ int main(int argc, char *argv[]) {
             reportNoDisplay(plan);
             return 1;
         }
-        // Programs started from here (the mail handler) get the one that started.
-        qputenv("QT_QPA_PLATFORM", QGuiApplication::platformName().toLocal8Bit());
     }
+    environment.restore();
     // The session bus, which the accessibility bridge and the tray icon talk
     // over, connects in a thread of its own while the face is built.
     std::thread sessionBus([] { QDBusConnection::sessionBus(); });

@@ -27,3 +27,32 @@ Placement desktopPlacement() {
         x11::windowManagerName());
     return placement;
 }
+
+ScreenUnits desktopUnits() {
+    QList<ScreenScale> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.append({screen->geometry(), screen->devicePixelRatio()});
+    return ScreenUnits(screens);
+}
+
+QList<QRect> desktopMonitors() {
+    QList<QRect> monitors;
+    for (const QScreen *screen : QGuiApplication::screens())
+        monitors.append(screen->geometry());
+    return monitors;
+}
+
+QList<QRect> desktopWorkAreas() {
+    if (!x11::available()) {
+        QList<QRect> areas;
+        for (const QScreen *screen : QGuiApplication::screens())
+            areas.append(screen->availableGeometry());
+        return areas;
+    }
+    const ScreenUnits units = desktopUnits();
+    const QList<QRect> native = x11::monitorWorkAreas(units.nativeGeometries());
+    QList<QRect> areas;
+    for (int i = 0; i < native.size(); ++i)
+        areas.append(units.areaToDeviceIndependent(i, native.at(i)));
+    return areas;
+}

@@ -2,7 +2,6 @@
 // Moving the window by dragging its face, with snapping.
 #include <QApplication>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QWindow>
 
 #include "widget/desktop.h"
@@ -10,7 +9,6 @@
 #include "widget/snap.h"
 #include "widget/tform1.h"
 #include "widget/workarea.h"
-#include "widget/x11.h"
 
 bool TForm1::startsMove(const QWidget *element) const {
     return element == Image1 || element == Label1 || element == Label2 || element == Label3 ||
@@ -19,7 +17,7 @@ bool TForm1::startsMove(const QWidget *element) const {
 
 // The window itself moves on a drag, so that every proposed position can
 // go through the snapping rules before it takes effect.
-void TForm1::FormMouseDown(Qt::MouseButton button, QPoint globalPos) {
+void TForm1::FormMouseDown(Qt::MouseButton button, QPointF globalPos) {
     if (button != Qt::LeftButton && button != Qt::MiddleButton)
         return; // the right button is for the context menu
     if (desktopPlacement() != Placement::ByProgram) {
@@ -39,21 +37,16 @@ void TForm1::FormMouseDown(Qt::MouseButton button, QPoint globalPos) {
     m_dragWorkAreas.clear();
     if (!ScreenSnap)
         return;
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    for (const QScreen *screen : screens)
-        m_dragMonitors.append(screen->geometry());
-    if (x11::available() && !screens.isEmpty()) {
-        m_dragWorkAreas = x11::monitorWorkAreas(m_dragMonitors, screens.first()->virtualSize());
-    } else {
-        for (const QScreen *screen : screens)
-            m_dragWorkAreas.append(screen->availableGeometry());
-    }
+    m_dragMonitors = desktopMonitors();
+    m_dragWorkAreas = desktopWorkAreas();
 }
 
-void TForm1::dragTo(QPoint globalPos) {
+// The pointer's path is added up in fractions of a pixel, so that at a
+// fractional scale the window keeps to the pointer however far it goes.
+void TForm1::dragTo(QPointF globalPos) {
     if (!m_dragging)
         return;
-    const QPoint delta = globalPos - m_pressGlobal;
+    const QPoint delta = (globalPos - m_pressGlobal).toPoint();
     if (delta.manhattanLength() >= QApplication::startDragDistance())
         m_dragMoved = true;
     QPoint target = m_pressWindowPos + delta;
@@ -75,12 +68,12 @@ void TForm1::FormMouseMove() {
 }
 
 void TForm1::mousePressEvent(QMouseEvent *event) {
-    FormMouseDown(event->button(), event->globalPosition().toPoint());
+    FormMouseDown(event->button(), event->globalPosition());
 }
 
 void TForm1::mouseMoveEvent(QMouseEvent *event) {
     if (m_dragging)
-        dragTo(event->globalPosition().toPoint());
+        dragTo(event->globalPosition());
     else
         FormMouseMove();
 }

@@ -32,7 +32,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event) {
 }
 
 bool TForm1::handleFaceMouse(QWidget *element, QMouseEvent *event) {
-    const QPoint global = event->globalPosition().toPoint();
+    const QPointF global = event->globalPosition();
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -52,7 +52,7 @@ bool TForm1::handleFaceMouse(QWidget *element, QMouseEvent *event) {
         return true;
     case QEvent::MouseButtonRelease: {
         if (event->button() == Qt::RightButton) {
-            openPopupMenu(global);
+            openPopupMenu(global.toPoint());
             return true;
         }
         const bool click = event->button() == Qt::LeftButton && m_pressedElement == element &&

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "widget/desktop.h"
+#include "widget/reach.h"
 #include "widget/tform1.h"
 #include "widget/x11.h"
 
@@ -53,10 +54,28 @@ void TForm1::placeAt(QPoint topLeft) {
     setGeometry(QRect(topLeft, size()));
 }
 
+// Compared in screen pixels: at a fractional scale a device-independent
+// position has no exact screen pixel, and converting back and forth would
+// creep by a pixel at each press.
 void TForm1::syncPositionFromServer() {
     if (!isVisible() || desktopPlacement() == Placement::ByCompositorUnseen)
         return;
-    if (const std::optional<QPoint> real = x11::rootPosition(this);
-        real && *real != clientPosition())
-        placeAt(*real);
+    const std::optional<QPoint> real = x11::rootPosition(this);
+    if (!real)
+        return;
+    const ScreenUnits units = desktopUnits();
+    if (units.toNative(clientPosition()) != *real)
+        placeAt(units.toDeviceIndependent(*real));
+}
+
+// A window that no person can grab (stored on a monitor that has gone, or
+// far off every edge) comes back into the nearest monitor's work area.
+void TForm1::bringWithinReach() {
+    const QList<QRect> monitors = desktopMonitors();
+    syncPositionFromServer();
+    const QRect window(clientPosition(), size());
+    if (monitors.isEmpty() || withinReach(window, monitors) ||
+        desktopPlacement() == Placement::ByCompositorUnseen)
+        return;
+    placeAt(nearestPlaceInside(window, monitors, desktopWorkAreas()));
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "widget/tform1.h"
 
+#include <QApplication>
 #include <QBackingStore>
 #include <QBitmap>
 #include <QPaintEvent>
@@ -55,7 +56,11 @@ TForm1::TForm1(const QString &settingsPath, QWidget *parent)
     createTimers();
     createPopupMenu();
     FormCreate();
+    bringWithinReach();
     createNativeWindow();
+    // Qt moves the window onto another screen first; it is then checked.
+    connect(qApp, &QGuiApplication::screenRemoved, this,
+            [this] { QTimer::singleShot(0, this, &TForm1::bringWithinReach); });
 }
 
 // The native window is created once the settings have placed the window,

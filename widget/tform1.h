@@ -149,14 +149,15 @@ private:
     void applyStayOnTop();
     void syncPositionFromServer();
     void settlePlacement();
+    void bringWithinReach();
     QPoint clientPosition() const;
     void placeAt(QPoint topLeft);
     int currentSetting(settings::Setting id) const;
     void FormPaint();
     void FormClose();
-    void FormMouseDown(Qt::MouseButton button, QPoint globalPos);
+    void FormMouseDown(Qt::MouseButton button, QPointF globalPos);
     void FormMouseMove();
-    void dragTo(QPoint globalPos);
+    void dragTo(QPointF globalPos);
     void endDrag();
     bool handleFaceMouse(QWidget *element, QMouseEvent *event);
     void elementClicked(QWidget *element);
@@ -191,7 +192,7 @@ private:
     // Drag in progress.
     bool m_dragging = false;
     bool m_dragMoved = false;
-    QPoint m_pressGlobal;
+    QPointF m_pressGlobal;
     QPoint m_pressWindowPos;
     QList<QRect> m_dragMonitors;
     QList<QRect> m_dragWorkAreas;

@@ -100,6 +100,21 @@ QRect workAreaFor(const QRect &monitor, const QSize &rootSize, const QList<Strut
     return {left, top, right - left, bottom - top};
 }
 
+QList<QRect> workAreasFor(const QList<QRect> &monitors, const QSize &rootSize,
+                          const QList<Strut> &struts, const std::optional<QRect> &published) {
+    const bool usePublished =
+        published && !published->isEmpty() && (struts.isEmpty() || monitors.size() == 1);
+    QList<QRect> areas;
+    areas.reserve(monitors.size());
+    for (const QRect &monitor : monitors) {
+        QRect area = workAreaFor(monitor, rootSize, struts);
+        if (usePublished && area.intersects(*published))
+            area &= *published;
+        areas.append(area);
+    }
+    return areas;
+}
+
 int monitorForWindow(const QList<QRect> &monitors, const QRect &window) {
     int best = -1;
     qint64 bestArea = 0;

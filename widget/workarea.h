@@ -27,6 +27,15 @@ std::optional<Strut> strutFromLegacy(std::span<const quint32> values, const QSiz
 // The monitor's area less what the panels' struts reserve on it.
 QRect workAreaFor(const QRect &monitor, const QSize &rootSize, const QList<Strut> &struts);
 
+// Each monitor's work area: the monitor less the panels' struts, and, where
+// the desktop publishes only the root's one work area (_NET_WORKAREA, as
+// GNOME Shell does for its top bar, which is no X window), less what lies
+// outside that too. With several monitors and struts to go by, the one
+// area is left out: it spans all monitors and would cut a monitor by a
+// panel on another.
+QList<QRect> workAreasFor(const QList<QRect> &monitors, const QSize &rootSize,
+                          const QList<Strut> &struts, const std::optional<QRect> &published);
+
 // Index of the monitor holding the largest part of the window, or of the nearest one
 // when the window lies on none; -1 only when there are no monitors.
 int monitorForWindow(const QList<QRect> &monitors, const QRect &window);

@@ -32,6 +32,8 @@ enum Atom {
     NetWmStateSkipPager,
     NetWmStrut,
     NetWmStrutPartial,
+    NetWorkarea,
+    NetCurrentDesktop,
     Utf8String,
     AtomCount
 };
@@ -86,6 +88,8 @@ private:
         "_NET_WM_STATE_SKIP_PAGER",
         "_NET_WM_STRUT",
         "_NET_WM_STRUT_PARTIAL",
+        "_NET_WORKAREA",
+        "_NET_CURRENT_DESKTOP",
         "UTF8_STRING",
     };
 
@@ -240,28 +244,44 @@ std::optional<QPoint> rootPosition(QWidget *window) {
     return QPoint(reply->dst_x, reply->dst_y);
 }
 
-QList<QRect> monitorWorkAreas(const QList<QRect> &monitors, const QSize &rootSize) {
+QList<QRect> monitorWorkAreas(const QList<QRect> &monitors) {
     xcb_connection_t *c = atoms().ready();
     if (!c)
         return monitors;
     const auto &a = atoms();
-    // Every panel's struts asked for at once: one round trip, not two per window.
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const QSize rootSize(screen->width_in_pixels, screen->height_in_pixels);
+    // Every panel's struts and the root's work area asked for at once: one
+    // round trip, not two per window.
+    const xcb_get_property_cookie_t workareaCookie =
+        askProperty(c, screen->root, a[NetWorkarea], XCB_ATOM_CARDINAL);
+    const xcb_get_property_cookie_t desktopCookie =
+        askProperty(c, screen->root, a[NetCurrentDesktop], XCB_ATOM_CARDINAL);
     QList<StrutCookies> cookies;
     const PropertyReply clients =
-        propertyReply(c, askProperty(c, rootWindow(c), a[NetClientList], XCB_ATOM_WINDOW));
+        propertyReply(c, askProperty(c, screen->root, a[NetClientList], XCB_ATOM_WINDOW));
     for (xcb_window_t client : values<xcb_window_t>(clients, XCB_ATOM_WINDOW))
         cookies.append({askProperty(c, client, a[NetWmStrutPartial], XCB_ATOM_CARDINAL),
                         askProperty(c, client, a[NetWmStrut], XCB_ATOM_CARDINAL)});
+    // Four values per desktop; the current desktop's, else the first's.
+    std::optional<QRect> published;
+    const PropertyReply workarea = propertyReply(c, workareaCookie);
+    const PropertyReply desktop = propertyReply(c, desktopCookie);
+    const auto areas = values<quint32>(workarea, XCB_ATOM_CARDINAL);
+    const auto current = values<quint32>(desktop, XCB_ATOM_CARDINAL);
+    std::size_t at = current.empty() ? 0 : std::size_t(current.front()) * 4;
+    if (at + 4 > areas.size())
+        at = 0;
+    if (areas.size() >= at + 4 && areas[at + 2] > 0 && areas[at + 3] > 0 &&
+        areas[at + 2] <= 65535 && areas[at + 3] <= 65535)
+        published = QRect(int(qint32(areas[at])), int(qint32(areas[at + 1])), int(areas[at + 2]),
+                          int(areas[at + 3]));
     QList<Strut> struts;
     for (const StrutCookies &client : std::as_const(cookies)) {
         if (const auto strut = strutReply(c, client, rootSize))
             struts.append(*strut);
     }
-    QList<QRect> areas;
-    areas.reserve(monitors.size());
-    for (const QRect &monitor : monitors)
-        areas.append(workAreaFor(monitor, rootSize, struts));
-    return areas;
+    return workAreasFor(monitors, rootSize, struts, published);
 }
 
 QString windowManagerName() {

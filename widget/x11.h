@@ -33,14 +33,15 @@ void writeInitialState(QWidget *window, bool above);
 void requestSkipTaskbar(QWidget *window);
 void requestAbove(QWidget *window, bool above);
 
-// Where the window really is on the screen. Qt's own idea can miss the
-// window manager's placement when it reparents the window.
+// Where the window really is on the screen, in screen pixels. Qt's own idea
+// can miss the window manager's placement when it reparents the window.
 std::optional<QPoint> rootPosition(QWidget *window);
 
 // The _NET_WM_NAME of the running window manager, empty without one.
 QString windowManagerName();
 
-// Work area of each monitor, from the panels' struts.
-QList<QRect> monitorWorkAreas(const QList<QRect> &monitors, const QSize &rootSize);
+// Work area of each monitor (in screen pixels, as are the monitors), from
+// the panels' struts and the root's _NET_WORKAREA (see workAreasFor).
+QList<QRect> monitorWorkAreas(const QList<QRect> &monitors);
 
 } // namespace x11

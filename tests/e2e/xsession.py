@@ -674,10 +674,12 @@ class DesktopSession:
 
     # ---- running X tools ---------------------------------------------------
 
-    def run(self, *argv, check=True, timeout=30, env=None):
+    def run(self, *argv, check=True, timeout=30, env=None, input_text=None):
         """Run a tool against the display; its stdout as text."""
+        stdin = {"stdin": subprocess.DEVNULL} if input_text is None else \
+            {"input": input_text.encode()}
         result = subprocess.run(self._as_user(argv), env=self._base_env() | (env or {}),
-                                stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+                                capture_output=True, timeout=timeout, **stdin)
         if check and result.returncode != 0:
             raise subprocess.CalledProcessError(result.returncode, argv, result.stdout,
                                                 result.stderr)

@@ -23,6 +23,8 @@ private slots:
     void workArea_data();
     void workArea();
     void tooFewValues();
+    void published_data();
+    void published();
     void monitor_data();
     void monitor();
 };
@@ -122,6 +124,48 @@ void TestWorkArea::tooFewValues() {
     QVERIFY(!strutFromPartial(eleven));
     const std::array<quint32, 3> three{};
     QVERIFY(!strutFromLegacy(three, QSize(1280, 800)));
+}
+
+// The root's one work area counts where no panel reserves a strut (GNOME
+// Shell's top bar), and on a single monitor; with several monitors and
+// struts it would cut a monitor by a panel on another.
+void TestWorkArea::published_data() {
+    QTest::addColumn<QList<QRect>>("monitors");
+    QTest::addColumn<QList<Strut>>("struts");
+    QTest::addColumn<QRect>("published");
+    QTest::addColumn<QList<QRect>>("expected");
+
+    const QRect single(0, 0, 1280, 800);
+    const QRect topBar(0, 32, 1280, 768);
+    const QList<Strut> bottomPanel{partial({0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0, 1279})};
+    QTest::newRow("top bar, no struts")
+        << QList{single} << QList<Strut>{} << topBar << QList{topBar};
+    QTest::newRow("top bar and a bottom panel")
+        << QList{single} << bottomPanel << topBar << QList{QRect(0, 32, 1280, 744)};
+    QTest::newRow("nothing published")
+        << QList{single} << bottomPanel << QRect() << QList{QRect(0, 0, 1280, 776)};
+    QTest::newRow("published off the monitor")
+        << QList{single} << QList<Strut>{} << QRect(3000, 0, 100, 100) << QList{single};
+
+    const QList<QRect> row{QRect(0, 0, 1280, 800), QRect(1280, 0, 1280, 800)};
+    QTest::newRow("row, no struts: both cut")
+        << row << QList<Strut>{} << QRect(0, 32, 2560, 768)
+        << QList{QRect(0, 32, 1280, 768), QRect(1280, 32, 1280, 768)};
+    const QList<Strut> trayerRight{partial({0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 1280, 2559})};
+    QTest::newRow("row, struts: the one area is left out")
+        << row << trayerRight << QRect(0, 0, 2560, 776)
+        << QList{QRect(0, 0, 1280, 800), QRect(1280, 0, 1280, 776)};
+}
+
+void TestWorkArea::published() {
+    QFETCH(QList<QRect>, monitors);
+    QFETCH(QList<Strut>, struts);
+    QFETCH(QRect, published);
+    QRect root;
+    for (const QRect &monitor : std::as_const(monitors))
+        root |= monitor;
+    const std::optional<QRect> area = published.isNull() ? std::nullopt : std::optional(published);
+    QTEST(workAreasFor(monitors, root.size(), struts, area), "expected");
 }
 
 void TestWorkArea::monitor_data() {

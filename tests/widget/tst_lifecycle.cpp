@@ -177,6 +177,8 @@ void TestLifecycle::settingsAtStart_data() {
 
     QTest::newRow("no file") << QByteArray() << QRect(524, 428, 115, 117) << true << false;
     QTest::newRow("design file") << designFile << QRect(524, 428, 115, 117) << true << false;
+    // A window no one could grab comes back onto the screen; 20 pixels of it
+    // are enough to grab.
     QTest::newRow("off screen, not on top, snapping")
         << win1251(u"[Розміщення вікна]\r\n"
                    u"Top=$20\r\n"
@@ -187,7 +189,9 @@ void TestLifecycle::settingsAtStart_data() {
                    u"OnTop=0\r\n"
                    u"[Збереження параметрів: Захват вікна до екрану]\r\n"
                    u"Snap=5\r\n")
-        << QRect(-2000, 32, 115, 117) << false << true;
+        << QRect(0, 32, 115, 117) << false << true;
+    QTest::newRow("partly off screen") << win1251(u"[Розміщення вікна]\nLeft=-95\nTop=-97\n")
+                                       << QRect(-95, -97, 115, 117) << true << false;
     QTest::newRow("size only") << win1251(u"[Розміщення вікна]\nWidth=200\nHeight=150\n")
                                << QRect(524, 428, 200, 150) << true << false;
     // The offscreen platform's one screen is 800 by 800.
