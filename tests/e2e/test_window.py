@@ -271,9 +271,13 @@ class FaceClickTest(SessionTestCase):
         bin_dir.mkdir(exist_ok=True)
         log = s.tmp / "xdg-open.log"
         fake = bin_dir / "xdg-open"
-        fake.write_text(f'#!/bin/sh\nfor a in "$@"; do printf "%s\\n" "$a" >> "{log}"; done\n')
+        env_log = s.tmp / "xdg-open.env"
+        fake.write_text(f'#!/bin/sh\nenv > "{env_log}"\n'
+                        f'for a in "$@"; do printf "%s\\n" "$a" >> "{log}"; done\n')
         fake.chmod(fake.stat().st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
-        w = self.launch(env={"PATH": f"{bin_dir}:{s.env['PATH']}"})
+        # The platform left to the program, and a setting of the user's own.
+        w = self.launch(env={"PATH": f"{bin_dir}:{s.env['PATH']}", "QT_QPA_PLATFORM": None,
+                             "QT_SCALE_FACTOR": "1"})
         win = w.window
         g = s.geometry(win)
 
@@ -287,6 +291,12 @@ class FaceClickTest(SessionTestCase):
                           what="xdg-open to be run")
         self.assertEqual(args, ["mailto:" + contact.name])
         self.assertTrue(w.running)
+        # The mail program sees the user's environment, not what the widget
+        # set for itself.
+        env = dict(line.split("=", 1) for line in env_log.read_text().splitlines() if "=" in line)
+        self.assertNotIn("QT_QPA_PLATFORM", env)
+        self.assertNotIn("QT_XCB_NO_MITSHM", env)
+        self.assertEqual(env.get("QT_SCALE_FACTOR"), "1")
 
     def test_cross_closes_on_left_click_only(self):
         s = self.session
