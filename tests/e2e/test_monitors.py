@@ -115,6 +115,40 @@ class TwoMonitorTest(SessionTestCase):
         again = self.launch(install=install)
         wait_geometry(s, again.window, place(2000, 350))
 
+    def test_a_window_left_on_a_monitor_that_went_comes_back(self):
+        s = self.session
+        install = s.install()
+        w = self.launch(install=install)
+        drag_window(s, w.window, SKIN_POINT, (1700, 300))
+        wait_geometry(s, w.window, place(1700, 300))
+        s.run("xrandr", "--delmonitor", MONITORS[1][0])
+        try:
+            # Into the work area of the one monitor left, as near as it gets.
+            wait_geometry(s, w.window, place(MONITOR_SIZE[0] - WIDTH, 300))
+        finally:
+            name, g, output = MONITORS[1]
+            s.run("xrandr", "--setmonitor", name,
+                  f"{g.width}/339x{g.height}/212+{g.x}+{g.y}", output)
+
+
+class OneMonitorTest(SessionTestCase):
+    def test_a_place_out_of_reach_comes_back_at_start(self):
+        s = self.session
+        cases = [  # stored left, top; expected top-left
+            ("on a monitor that is gone", (1700, 300), (1280 - WIDTH, 300)),
+            ("an 11 px sliver", (1269, 300), (1280 - WIDTH, 300)),
+            ("20 px on the screen", (1260, 300), (1260, 300)),
+            ("far above", (400, -3000), (400, 0)),
+            ("the origin", (0, 0), (0, 0)),
+        ]
+        for label, (left, top), expected in cases:
+            with self.subTest(label):
+                install = s.install()
+                install.write_ini(f"[Розміщення вікна]\r\nLeft={left}\r\nTop={top}\r\n")
+                w = self.launch(install=install)
+                wait_geometry(s, w.window, place(*expected))
+                w.stop()
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -91,8 +91,11 @@ class ReadTest(SettingsTestCase):
             ("Left=12px", fresh_lines(left="12px"), "\r\n", d, True, False, False),
             ("Left=1.5", fresh_lines(left="1.5"), "\r\n", d, True, False, False),
             ("Left=2147483648", fresh_lines(left="2147483648"), "\r\n", d, True, False, False),
-            ("Left=-100, partly off the screen", fresh_lines(left="-100"), "\r\n",
-             Geometry(-100, d.y, d.width, d.height), True, False, False),
+            # 20 px on the screen are enough to grab it; 15 are not.
+            ("Left=-95, partly off the screen", fresh_lines(left="-95"), "\r\n",
+             Geometry(-95, d.y, d.width, d.height), True, False, False),
+            ("Left=-100, out of reach", fresh_lines(left="-100"), "\r\n",
+             Geometry(0, d.y, d.width, d.height), True, False, False),
             ("Snap=5", fresh_lines(snap=5), "\r\n", d, True, True, True),
             ("Snap=$FFFFFFFF", fresh_lines(snap="$FFFFFFFF"), "\r\n", d, True, True, False),
             ("Snap=abc", fresh_lines(snap="abc"), "\r\n", d, True, False, True),
@@ -119,15 +122,12 @@ class ReadTest(SettingsTestCase):
                 self.assertEqual((ini_value(data, ON_TOP, "OnTop"), ini_value(data, SNAP, "Snap")),
                                  (str(int(on_top)), str(int(snapping))))
 
-    # Not the program's doing: openbox moves any managed window that would lie
-    # wholly off the screen back until about 12 px show (an xclock placed at
-    # x=-2000 lands at -90 too), so here the widget stands at x=-103; fluxbox
-    # places it anew (at 0,0 on an empty desktop). A place on no monitor is
-    # left to the window manager.
-    @unittest.expectedFailure
-    def test_far_off_screen_position_is_kept(self):
+    # A place no one could reach is not kept: the window comes back to the
+    # nearest place on the screen (window managers would each put it
+    # somewhere else: openbox 12 px in, fluxbox at the origin).
+    def test_far_off_screen_position_comes_back(self):
         w = self.start(fresh_lines(left="-2000"))
-        self.assertEqual(self.session.geometry(w.window), Geometry(-2000, 428, 115, 117))
+        wait_geometry(self.session, w.window, Geometry(0, 428, 115, 117))
 
     # A stay-on-top change before the first show must not cost the window
     # its no-taskbar state.
