@@ -18,6 +18,10 @@ def place(x, y):
     return Geometry(x, y, WIDTH, HEIGHT)
 
 
+def set_monitor(s, name, g, output):
+    s.run("xrandr", "--setmonitor", name, f"{g.width}/339x{g.height}/212+{g.x}+{g.y}", output)
+
+
 class TwoMonitorTest(SessionTestCase):
     # trayer spans a tenth of the screen's width at its bottom right, so its
     # panel and strut lie on the second monitor only.
@@ -28,9 +32,8 @@ class TwoMonitorTest(SessionTestCase):
         super().setUpClass()
         s = cls.session
         try:
-            for name, g, output in MONITORS:
-                s.run("xrandr", "--setmonitor", name,
-                      f"{g.width}/339x{g.height}/212+{g.x}+{g.y}", output)
+            for monitor in MONITORS:
+                set_monitor(s, *monitor)
             listing = s.run("xrandr", "--listmonitors")
             if "Monitors: 2" not in listing:
                 raise AssertionError(f"expected two monitors:\n{listing}")
@@ -126,9 +129,7 @@ class TwoMonitorTest(SessionTestCase):
             # Into the work area of the one monitor left, as near as it gets.
             wait_geometry(s, w.window, place(MONITOR_SIZE[0] - WIDTH, 300))
         finally:
-            name, g, output = MONITORS[1]
-            s.run("xrandr", "--setmonitor", name,
-                  f"{g.width}/339x{g.height}/212+{g.x}+{g.y}", output)
+            set_monitor(s, *MONITORS[1])
 
 
 class OneMonitorTest(SessionTestCase):
