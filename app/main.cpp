@@ -135,7 +135,11 @@ int main(int argc, char *argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(ApplicationTitle);
 
-    TForm1 form(settings::settingsPathFor(QCoreApplication::applicationFilePath()));
+    // The program's path as bytes: any folder name Linux allows, in any encoding.
+    const QByteArray executable = settings::runningExecutablePath();
+    const QByteArray settingsPath =
+        executable.isEmpty() ? QByteArray() : settings::settingsPathFor(executable);
+    TForm1 form(settingsPath, settings::shownSettingsPath(settingsPath, qtArgv[0]));
     sessionBus.join();
     form.show();
     return QApplication::exec();

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "settings/filereplace.h"
 
+#include "settings/fileattributes.h"
 #include "settings/fileio.h"
+#include "settings/filelock.h"
 
 #include <QRandomGenerator>
 
@@ -12,7 +14,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace settings {
@@ -28,8 +30,8 @@ constexpr QByteArrayView TempSuffix = ".tmp";
 constexpr int TempRandomLength = 6;
 constexpr int TempAttempts = 100;
 
-// ".<name>.<pid>.<random>.tmp": hidden beside the file, and naming its writer, so that one
-// left by a killed writer can be told from one still being written.
+// ".<name>.<pid>.<random>.tmp": hidden beside the file. The process id only tells a reader
+// whose it was; whether its writer still runs is told by the lock the writer holds on it.
 QByteArray tempName(const QByteArray &name) {
     static constexpr char letters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -40,33 +42,37 @@ QByteArray tempName(const QByteArray &name) {
            TempSuffix.toByteArray();
 }
 
-// The writer's process id when entry is one of name's temporary files.
-std::optional<pid_t> tempWriter(QByteArrayView entry, QByteArrayView name) {
+// Whether entry is named as one of name's temporary files.
+bool isTempOf(QByteArrayView entry, QByteArrayView name) {
     if (!entry.startsWith('.') || !entry.endsWith(TempSuffix))
-        return std::nullopt;
+        return false;
     QByteArrayView rest = entry.sliced(1);
     if (!rest.startsWith(name) || rest.size() < name.size() + 1 + TempSuffix.size() ||
         rest[name.size()] != '.')
-        return std::nullopt;
+        return false;
     rest = rest.sliced(name.size() + 1).chopped(TempSuffix.size()); // "<pid>.<random>"
     const qsizetype dot = rest.size() - TempRandomLength - 1;
     if (dot < 1 || rest[dot] != '.' || rest.front() == '0')
-        return std::nullopt;
-    qint64 pid = 0;
-    for (const char c : rest.first(dot)) {
-        if (c < '0' || c > '9' || pid > 0x3FFFFFFF)
-            return std::nullopt;
-        pid = pid * 10 + (c - '0');
-    }
-    return pid_t(pid);
+        return false;
+    return std::all_of(rest.begin(), rest.begin() + dot,
+                       [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool isAlive(pid_t pid) {
-    return ::kill(pid, 0) == 0 || errno != ESRCH;
+bool sameFile(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Temporary files of this file whose writer no longer runs: a writer killed between naming
-// its file and renaming it.
+// Whether the entry name in dir is the file open as fd.
+bool namesFile(int dir, const char *name, int fd) {
+    struct stat named {
+    }, open{};
+    return ::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0 &&
+           sameFile(named, open);
+}
+
+// Temporary files of this file that no writer holds: a writer killed between naming its file
+// and renaming it. A live writer holds a lock on its file from before it has a name, in
+// whatever process or PID namespace it runs. One this process may not open stays.
 void removeAbandonedTemps(int dir, const QByteArray &folder, const QByteArray &name) {
     const int listFd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR *entries = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
@@ -77,9 +83,13 @@ void removeAbandonedTemps(int dir, const QByteArray &folder, const QByteArray &n
         return;
     }
     while (const dirent *entry = ::readdir(entries)) {
-        const std::optional<pid_t> writer = tempWriter(entry->d_name, name);
-        // This process has none in flight: it writes one file at a time.
-        if (!writer || (*writer != ::getpid() && isAlive(*writer)))
+        if (!isTempOf(entry->d_name, name))
+            continue;
+        const UniqueFd temp(::openat(dir, entry->d_name,
+                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat info {};
+        if (!temp.valid() || ::fstat(temp.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            !tryLockExclusive(temp.get()) || !namesFile(dir, entry->d_name, temp.get()))
             continue;
         if (::unlinkat(dir, entry->d_name, 0) != 0)
             warnFailure(folder + '/' + entry->d_name, "remove the abandoned temporary file", errno);
@@ -89,16 +99,30 @@ void removeAbandonedTemps(int dir, const QByteArray &folder, const QByteArray &n
 
 struct TempFile {
     UniqueFd fd;
+    UniqueFd lock;   // a second descriptor of fd's, holding the lock after fd is closed
     QByteArray name; // empty while the file has none
 };
 
+// Locked before anyone can find the file: no clean-up takes it for abandoned. errno on failure.
+bool lockTemp(TempFile &temp) {
+    if (!tryLockExclusive(temp.fd.get()) && errno != ENOLCK && errno != EOPNOTSUPP &&
+        errno != ENOSYS && errno != EINVAL)
+        return false; // without locks on this file system, clean-up leaves every temporary file
+    temp.lock.reset(::fcntl(temp.fd.get(), F_DUPFD_CLOEXEC, 0));
+    return temp.lock.valid();
+}
+
 // An unnamed file where the file system has them and /proc can name it later, so that a
-// writer killed while writing leaves nothing behind; else a new name. errno on failure.
+// writer killed while writing leaves nothing behind; else a new name. Locked. errno on failure.
 std::optional<TempFile> createTemp(int dir, const QByteArray &name, mode_t mode) {
     if (::access("/proc/self/fd", X_OK) == 0) {
         const int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-        if (fd >= 0)
-            return TempFile{UniqueFd(fd), {}};
+        if (fd >= 0) {
+            TempFile temp{UniqueFd(fd), {}, {}};
+            if (!lockTemp(temp))
+                return std::nullopt;
+            return temp;
+        }
         if (errno != EISDIR && errno != EOPNOTSUPP && errno != EINVAL)
             return std::nullopt;
     }
@@ -106,11 +130,23 @@ std::optional<TempFile> createTemp(int dir, const QByteArray &name, mode_t mode)
         QByteArray candidate = tempName(name);
         const int fd = ::openat(dir, candidate.constData(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-        if (fd >= 0)
-            return TempFile{UniqueFd(fd), std::move(candidate)};
-        if (errno != EEXIST)
+        if (fd < 0) {
+            if (errno != EEXIST)
+                return std::nullopt;
+            continue;
+        }
+        TempFile temp{UniqueFd(fd), {}, std::move(candidate)};
+        if (!lockTemp(temp)) {
+            const int error = errno;
+            ::unlinkat(dir, temp.name.constData(), 0);
+            errno = error;
             return std::nullopt;
+        }
+        // A clean-up may have taken it for abandoned before the lock: then it is gone.
+        if (namesFile(dir, temp.name.constData(), temp.fd.get()))
+            return temp;
     }
+    errno = EEXIST;
     return std::nullopt;
 }
 
@@ -133,12 +169,12 @@ bool nameTemp(TempFile &temp, int dir, const QByteArray &name) {
 }
 
 bool unsupported(int error) {
-    return error == EINVAL || error == ENOSYS;
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
 } // namespace
 
-ReplaceResult replaceFile(const QByteArray &target, QByteArrayView bytes,
+ReplaceResult replaceFile(const QByteArray &target, QByteArrayView bytes, int existingFd,
                           const struct stat *existing) {
     const QByteArray folder = folderOf(target);
     const QByteArray name = nameOf(target);
@@ -149,6 +185,8 @@ ReplaceResult replaceFile(const QByteArray &target, QByteArrayView bytes,
         return refusesNewFile(error) ? ReplaceResult::NotHere : ReplaceResult::Failed;
     }
     removeAbandonedTemps(dir.get(), folder, name);
+    // An existing file's copy is private until it has the old file's owner, attributes and
+    // mode; the group bits of 0600 also mask out whatever a folder's default ACL grants.
     std::optional<TempFile> temp = createTemp(dir.get(), name, existing ? 0600 : 0666);
     if (!temp) {
         const int error = errno;
@@ -164,6 +202,12 @@ ReplaceResult replaceFile(const QByteArray &target, QByteArrayView bytes,
     const auto fail = [&](const char *step, int error) {
         warnFailure(target, step, error);
         return discard();
+    };
+    // A step after the new file took the old one's place failed: the new value is in place.
+    const auto keptAnyway = [&](const char *step, int error) {
+        warnFailure(target, step, error);
+        qWarning("Settings file %s: the new content is in place all the same", target.constData());
+        return ReplaceResult::Replaced;
     };
     const int fd = temp->fd.get();
 
@@ -184,14 +228,32 @@ ReplaceResult replaceFile(const QByteArray &target, QByteArrayView bytes,
                 return discard(ReplaceResult::NotHere);
             }
         }
-        // After fchown(), which clears the set-id bits.
+        // The ACL and every other attribute, or the file is rewritten in place, where it keeps
+        // them: a copy without them would give other users the old ACL mask as group rights.
+        switch (copyAttributes(existingFd, fd, target)) {
+        case CopyResult::Copied:
+            break;
+        case CopyResult::NotAllowed:
+            qWarning("Settings file %s: a new file could not keep its extended attributes; "
+                     "rewriting it in place",
+                     target.constData());
+            return discard(ReplaceResult::NotHere);
+        case CopyResult::Failed:
+            return discard();
+        }
+        // After fchown(), which clears the set-id bits; with an ACL, the group bits are its mask.
         const mode_t mode = existing->st_mode & 07777;
         if (::fchmod(fd, mode) != 0)
             return fail("give the new file the old one's mode", errno);
         if (::fstat(fd, &created) != 0)
             return fail("check the temporary file", errno);
-        if ((created.st_mode & 07777) != mode) {
-            qWarning("Settings file %s: a new file could not keep mode %o; rewriting it in place",
+        const std::optional<Attributes> had = attributesOf(existingFd);
+        const std::optional<Attributes> has = attributesOf(fd);
+        if (!had || !has)
+            return fail("check the extended attributes", errno);
+        if ((created.st_mode & 07777) != mode || *has != *had) {
+            qWarning("Settings file %s: a new file could not keep mode %o and the attributes; "
+                     "rewriting it in place",
                      target.constData(), unsigned(mode));
             return discard(ReplaceResult::NotHere);
         }
@@ -203,6 +265,7 @@ ReplaceResult replaceFile(const QByteArray &target, QByteArrayView bytes,
         return fail("sync the temporary file", errno);
     if (!nameTemp(*temp, dir.get(), name))
         return fail("link the temporary file into the folder", errno);
+    // The lock stays with the second descriptor until the folder is synced.
     if (!temp->fd.close())
         return fail("close the temporary file", errno);
 
@@ -213,8 +276,12 @@ ReplaceResult replaceFile(const QByteArray &target, QByteArrayView bytes,
             if (::fsync(dir.get()) != 0) {
                 const int error = errno;
                 if (::renameat2(dir.get(), tempName, dir.get(), name.constData(),
-                                RENAME_EXCHANGE) != 0)
+                                RENAME_EXCHANGE) != 0) {
                     warnFailure(target, "put the old file back", errno);
+                    if (::unlinkat(dir.get(), tempName, 0) != 0)
+                        warnFailure(folder + '/' + temp->name, "remove the old file", errno);
+                    return keptAnyway("sync the folder", error);
+                }
                 return fail("sync the folder", error);
             }
             if (::unlinkat(dir.get(), tempName, 0) != 0)
@@ -226,21 +293,35 @@ ReplaceResult replaceFile(const QByteArray &target, QByteArrayView bytes,
         // No exchange on this file system: a plain rename, which a failed sync cannot undo.
         if (::renameat(dir.get(), tempName, dir.get(), name.constData()) != 0)
             return fail("put the new file in place", errno);
-        if (::fsync(dir.get()) != 0) {
-            warnFailure(target, "sync the folder", errno);
-            return ReplaceResult::Failed;
-        }
+        if (::fsync(dir.get()) != 0)
+            return keptAnyway("sync the folder", errno);
         return ReplaceResult::Replaced;
     }
 
-    // A new file: one that appeared meanwhile is not replaced.
-    if (::renameat2(dir.get(), tempName, dir.get(), name.constData(), RENAME_NOREPLACE) != 0 &&
-        (!unsupported(errno) || ::renameat(dir.get(), tempName, dir.get(), name.constData()) != 0))
-        return fail("put the new file in place", errno);
+    // A new file: one that another writer put there meanwhile is not replaced.
+    if (::renameat2(dir.get(), tempName, dir.get(), name.constData(), RENAME_NOREPLACE) != 0) {
+        int error = errno;
+        if (unsupported(error)) { // a second name, then the temporary one removed
+            if (::linkat(dir.get(), tempName, dir.get(), name.constData(), 0) == 0) {
+                if (::unlinkat(dir.get(), tempName, 0) != 0)
+                    warnFailure(folder + '/' + temp->name, "remove the temporary file", errno);
+                temp->name.clear();
+                error = 0;
+            } else {
+                error = errno;
+            }
+        }
+        if (error == EEXIST)
+            return discard(ReplaceResult::Exists);
+        if (error != 0)
+            return fail("put the new file in place", error);
+    }
     if (::fsync(dir.get()) != 0) {
         const int error = errno;
-        if (::unlinkat(dir.get(), name.constData(), 0) != 0)
+        if (::unlinkat(dir.get(), name.constData(), 0) != 0) {
             warnFailure(target, "remove the new file again", errno);
+            return keptAnyway("sync the folder", error);
+        }
         warnFailure(target, "sync the folder", error);
         return ReplaceResult::Failed;
     }
@@ -268,6 +349,25 @@ bool reserve(int fd, QByteArrayView path, qsizetype size, qsizetype oldSize) {
     return false;
 }
 
+// Whether the file open as fd holds exactly bytes.
+bool holds(int fd, QByteArrayView bytes) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_size != off_t(bytes.size()))
+        return false;
+    QByteArray content(bytes.size(), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < content.size()) {
+        const ssize_t n =
+            ::pread(fd, content.data() + done, size_t(content.size() - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return content == bytes;
+}
+
 } // namespace
 
 bool rewriteInPlace(int fd, QByteArrayView path, QByteArrayView before, QByteArrayView after) {
@@ -288,9 +388,15 @@ bool rewriteInPlace(int fd, QByteArrayView path, QByteArrayView before, QByteArr
     if (!failedStep)
         return true;
     warnFailure(path, failedStep, errno);
-    if (!writeAllAt(fd, before.sliced(from), off_t(from)) ||
-        ::ftruncate(fd, off_t(before.size())) != 0 || ::fsync(fd) != 0)
-        warnFailure(path, "put the old content back", errno);
+    if (writeAllAt(fd, before.sliced(from), off_t(from)) &&
+        ::ftruncate(fd, off_t(before.size())) == 0 && ::fsync(fd) == 0)
+        return false;
+    warnFailure(path, "put the old content back", errno);
+    if (holds(fd, after)) {
+        qWarning("Settings file %.*s: the new content is in place all the same", int(path.size()),
+                 path.data());
+        return true;
+    }
     return false;
 }
 

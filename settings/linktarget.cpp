@@ -45,6 +45,7 @@ std::optional<QByteArray> linkText(const QByteArray &link, qsizetype size) {
 
 std::optional<QByteArray> resolveWriteTarget(const QByteArray &path) {
     QByteArray current = path;
+    int retries = 0;
     for (int links = 0;;) {
         if (std::optional<QByteArray> real = realPath(current))
             return real;
@@ -54,9 +55,14 @@ std::optional<QByteArray> resolveWriteTarget(const QByteArray &path) {
         }
         struct stat info {};
         if (::lstat(current.constData(), &info) == 0) {
-            if (!S_ISLNK(info.st_mode)) { // something along the path went away meanwhile
-                warnFailure(current, "resolve the path", ENOENT);
-                return std::nullopt;
+            // A file that another writer has just made: resolved again. Or something along
+            // the path went away meanwhile, over and over.
+            if (!S_ISLNK(info.st_mode)) {
+                if (++retries > MaxLinks) {
+                    warnFailure(current, "resolve the path", ENOENT);
+                    return std::nullopt;
+                }
+                continue;
             }
             if (++links > MaxLinks) {
                 warnFailure(path, "follow its links", ELOOP);

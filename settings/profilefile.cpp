@@ -2,6 +2,7 @@
 #include "settings/profilefile.h"
 
 #include "settings/fileio.h"
+#include "settings/filelock.h"
 #include "settings/filereplace.h"
 #include "settings/linktarget.h"
 #include "settings/profileint.h"
@@ -21,10 +22,21 @@ namespace {
 // Never blocking (a FIFO swapped in after the check) and never taking a terminal.
 constexpr int OpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
+// A reader waits for a writer only as long as a start may: then it reads what is there.
+constexpr int ReadPatienceMs = 2000;
+
+// Writers that replace the file make a waiting writer look again; this many rounds only a
+// file replaced over and over, without end, can take.
+constexpr int WriteAttempts = 50;
+
 // The file's bytes, empty when there is no file; nullopt (logged) when something is there
-// that cannot be read as a settings file.
-std::optional<QByteArray> readProfile(const QString &path) {
-    const QByteArray name = QFile::encodeName(path);
+// that cannot be read as a settings file. Read under a shared lock, so that no rewrite in
+// place is seen half done.
+std::optional<QByteArray> readProfile(const QByteArray &name) {
+    if (name.isEmpty()) {
+        qWarning("Settings file: the program's own path is unknown, so is the file's");
+        return std::nullopt;
+    }
     struct stat info {};
     if (::stat(name.constData(), &info) != 0) {
         if (errno == ENOENT)
@@ -44,6 +56,8 @@ std::optional<QByteArray> readProfile(const QString &path) {
         warnFailure(name, "check it", errno);
         return std::nullopt;
     }
+    if (S_ISREG(info.st_mode))
+        lockShared(file.get(), name, ReadPatienceMs); // a failure is logged; the read goes on
     return readWholeFile(file.get(), info, name);
 }
 
@@ -51,9 +65,116 @@ QByteArray utf8(const QString &text) {
     return text.toUtf8();
 }
 
+enum class Attempt { Written, Failed, Again };
+
+// The lock is flock() on the settings file itself, not on a lock file beside it: a shared
+// install's folder takes no lock file, while its file is writable and stays the same inode.
+// A writer that replaces the file holds the lock on the old file and on the new one until the
+// folder is synced (see replaceFile); whoever gets the old file's lock after that finds
+// another file at the path and starts over with that one.
+//
+// Opens the file at target read-write and locks it; Again when it was replaced or removed
+// meanwhile. An invalid file and Written: there is no file, a new one is to be made.
+Attempt openLocked(const QByteArray &target, UniqueFd &file, struct stat &info) {
+    if (::stat(target.constData(), &info) != 0) {
+        if (errno == ENOENT)
+            return Attempt::Written;
+        warnFailure(target, "look it up", errno);
+        return Attempt::Failed;
+    }
+    if (!isSettingsFile(info, target))
+        return Attempt::Failed;
+    // The path is resolved already: a link there now was put in meanwhile.
+    file.reset(::open(target.constData(), O_RDWR | O_NOFOLLOW | OpenFlags));
+    if (!file.valid()) {
+        if (errno == ENOENT)
+            return Attempt::Again;
+        warnFailure(target, "open it for reading and writing", errno);
+        return Attempt::Failed;
+    }
+    if (lockExclusive(file.get(), target) == LockResult::Failed)
+        return Attempt::Failed;
+    struct stat now {};
+    if (::fstat(file.get(), &info) != 0) {
+        warnFailure(target, "check it", errno);
+        return Attempt::Failed;
+    }
+    const bool gone = ::lstat(target.constData(), &now) != 0;
+    if (gone && errno != ENOENT) {
+        warnFailure(target, "look it up", errno);
+        return Attempt::Failed;
+    }
+    if (gone || now.st_dev != info.st_dev || now.st_ino != info.st_ino) {
+        file.reset();
+        return Attempt::Again;
+    }
+    return Attempt::Written;
+}
+
+// One read, change and write of the value at target, under the file's lock.
+Attempt writeOnce(const QByteArray &target, const QString &section, const QString &key,
+                  QByteArrayView value) {
+    // Read and write through one descriptor, so that an in-place rewrite changes the very
+    // file that was read. An unreadable file is not replaced by a fresh one: that would lose
+    // its other lines; nor is a read-only one.
+    UniqueFd file;
+    struct stat info {};
+    const Attempt opened = openLocked(target, file, info);
+    if (opened != Attempt::Written)
+        return opened;
+    QByteArray before;
+    if (file.valid()) {
+        std::optional<QByteArray> bytes = readWholeFile(file.get(), info, target);
+        if (!bytes)
+            return Attempt::Failed;
+        before = std::move(*bytes);
+    }
+
+    IniDocument document(before);
+    if (!document.setValue(section, key, value)) {
+        qWarning("Settings file %s: [%s] %s cannot be written as a key", target.constData(),
+                 utf8(section).constData(), utf8(key).constData());
+        return Attempt::Failed;
+    }
+    // Larger than any start would read: the values would be lost from then on.
+    if (document.bytes().size() > MaxSettingsFileSize) {
+        qWarning("Settings file %s: would grow past %lld bytes", target.constData(),
+                 static_cast<long long>(MaxSettingsFileSize));
+        return Attempt::Failed;
+    }
+    // A file of several names is changed in place, so that every name sees the change.
+    const bool linked = file.valid() && info.st_nlink > 1;
+    if (!linked) {
+        switch (replaceFile(target, document.bytes(), file.get(), file.valid() ? &info : nullptr)) {
+        case ReplaceResult::Replaced:
+            return Attempt::Written;
+        case ReplaceResult::Failed:
+            return Attempt::Failed;
+        case ReplaceResult::Exists:
+            return Attempt::Again;
+        case ReplaceResult::NotHere:
+            break;
+        }
+    }
+    if (!file.valid()) {
+        qWarning("Settings file %s: the folder takes no new file", target.constData());
+        return Attempt::Failed;
+    }
+    if (!rewriteInPlace(file.get(), target, before, document.bytes()))
+        return Attempt::Failed;
+    if (!file.close()) {
+        // Synced already: what the file holds is the new content.
+        warnFailure(target, "close it", errno);
+    }
+    return Attempt::Written;
+}
+
 } // namespace
 
-ProfileFile::ProfileFile(QString path) : m_path(std::move(path)) {}
+ProfileFile::ProfileFile(QByteArray path, QString shownPath)
+    : m_path(std::move(path)), m_shownPath(std::move(shownPath)) {}
+
+ProfileFile::ProfileFile(const QString &path) : ProfileFile(QFile::encodeName(path), path) {}
 
 QList<std::optional<qint32>> ProfileFile::readIntegers(const QList<IniKey> &keys) const {
     QList<std::optional<qint32>> result(keys.size());
@@ -68,7 +189,7 @@ QList<std::optional<qint32>> ProfileFile::readIntegers(const QList<IniKey> &keys
         }
     } catch (const std::exception &error) {
         // Out of memory, or no Windows-1251 converter: the defaults stand.
-        qWarning("Settings file %s: cannot read it: %s", utf8(m_path).constData(), error.what());
+        qWarning("Settings file %s: cannot read it: %s", m_path.constData(), error.what());
         result.fill(std::nullopt);
     }
     return result;
@@ -96,71 +217,35 @@ void ProfileFile::writeValue(const QString &section, const QString &key, QByteAr
         written = tryWriteValue(section, key, value);
     } catch (const std::exception &error) {
         // Out of memory or no Windows-1251 converter: the value is not stored all the same.
-        qWarning("Settings file %s: cannot write %s: %s", utf8(m_path).constData(),
-                 utf8(key).constData(), error.what());
+        qWarning("Settings file %s: cannot write %s: %s", m_path.constData(), utf8(key).constData(),
+                 error.what());
     }
     if (!written)
-        throw WriteError(("Unable to write to " + m_path).toStdString());
+        throw WriteError(("Unable to write to " + m_shownPath).toStdString());
 }
 
 bool ProfileFile::tryWriteValue(const QString &section, const QString &key, QByteArrayView value) {
-    const std::optional<QByteArray> target = resolveWriteTarget(QFile::encodeName(m_path));
-    if (!target)
+    if (m_path.isEmpty()) {
+        qWarning("Settings file: the program's own path is unknown, so is the file's");
         return false;
-
-    // Read and write through one descriptor, so that an in-place rewrite changes the very
-    // file that was read. An unreadable file is not replaced by a fresh one: that would lose
-    // its other lines; nor is a read-only one.
-    struct stat info {};
-    UniqueFd file;
-    QByteArray before;
-    if (::stat(target->constData(), &info) == 0) {
-        if (!isSettingsFile(info, *target))
+    }
+    for (int attempt = 0; attempt < WriteAttempts; ++attempt) {
+        // Resolved each time: a link may lead elsewhere by now.
+        const std::optional<QByteArray> target = resolveWriteTarget(m_path);
+        if (!target)
             return false;
-        // The path is resolved already: a link there now was put in meanwhile.
-        file.reset(::open(target->constData(), O_RDWR | O_NOFOLLOW | OpenFlags));
-        if (!file.valid()) {
-            warnFailure(*target, "open it for reading and writing", errno);
+        switch (writeOnce(*target, section, key, value)) {
+        case Attempt::Written:
+            return true;
+        case Attempt::Failed:
             return false;
+        case Attempt::Again:
+            break;
         }
-        if (::fstat(file.get(), &info) != 0) {
-            warnFailure(*target, "check it", errno);
-            return false;
-        }
-        std::optional<QByteArray> bytes = readWholeFile(file.get(), info, *target);
-        if (!bytes)
-            return false;
-        before = std::move(*bytes);
-    } else if (errno != ENOENT) {
-        warnFailure(*target, "look it up", errno);
-        return false;
     }
-
-    IniDocument document(before);
-    if (!document.setValue(section, key, value)) {
-        qWarning("Settings file %s: [%s] %s cannot be written as a key", target->constData(),
-                 utf8(section).constData(), utf8(key).constData());
-        return false;
-    }
-    switch (replaceFile(*target, document.bytes(), file.valid() ? &info : nullptr)) {
-    case ReplaceResult::Replaced:
-        return true;
-    case ReplaceResult::Failed:
-        return false;
-    case ReplaceResult::NotHere:
-        break;
-    }
-    if (!file.valid()) {
-        qWarning("Settings file %s: the folder takes no new file", target->constData());
-        return false;
-    }
-    if (!rewriteInPlace(file.get(), *target, before, document.bytes()))
-        return false;
-    if (!file.close()) {
-        warnFailure(*target, "close it", errno);
-        return false;
-    }
-    return true;
+    qWarning("Settings file %s: replaced by others %d times while waiting to write it",
+             m_path.constData(), WriteAttempts);
+    return false;
 }
 
 } // namespace settings

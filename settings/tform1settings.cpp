@@ -47,7 +47,8 @@ int toExtent(int value, int desktopExtent) {
 // checked against the screen.
 void TForm1::LoadSettings() {
     const QList<std::optional<qint32>> stored =
-        settings::ProfileFile(m_settingsPath).readIntegers(settings::schemaKeys());
+        settings::ProfileFile(m_settingsPath, m_shownSettingsPath)
+            .readIntegers(settings::schemaKeys());
     const QSize desktop = desktopSize();
     for (std::size_t i = 0; i < Schema.size(); ++i) {
         const Setting id = Schema[i].id;
@@ -100,7 +101,7 @@ int TForm1::currentSetting(settings::Setting id) const {
 
 // Values go to the file one by one, so those written before a failure stay.
 void TForm1::SaveSettings() {
-    settings::ProfileFile file(m_settingsPath);
+    settings::ProfileFile file(m_settingsPath, m_shownSettingsPath);
     syncPositionFromServer();
     for (const settings::SettingEntry &entry : Schema) {
         const QString section = entry.section.toString();

@@ -29,8 +29,9 @@ const QColor White(255, 255, 255);
 
 } // namespace
 
-TForm1::TForm1(const QString &settingsPath, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_settingsPath(settingsPath) {
+TForm1::TForm1(const QByteArray &settingsPath, const QString &shownSettingsPath, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_settingsPath(settingsPath),
+      m_shownSettingsPath(shownSettingsPath) {
     Form1 = this;
     x11::prepare(); // answered while the window is built
     // Also the window's accessible name.

@@ -41,8 +41,10 @@ public:
     static constexpr QSize DesignSize{115, 117};
     static constexpr int DesignOpacity = 175;
 
-    // settingsPath: the file LoadSettings reads and SaveSettings writes.
-    explicit TForm1(const QString &settingsPath, QWidget *parent = nullptr);
+    // settingsPath: the file LoadSettings reads and SaveSettings writes, as the kernel takes
+    // it (empty when unknown: every save then fails); shownSettingsPath: how messages name it.
+    TForm1(const QByteArray &settingsPath, const QString &shownSettingsPath,
+           QWidget *parent = nullptr);
     ~TForm1() override;
 
     // The face elements, timers, menus and their items and the tray icon
@@ -71,7 +73,7 @@ public:
     void showTime(const QString &text);
 
     // Settings.
-    const QString &settingsPath() const { return m_settingsPath; }
+    const QByteArray &settingsPath() const { return m_settingsPath; }
     void LoadSettings();
     void SaveSettings();
 
@@ -174,7 +176,8 @@ private:
     void updateMask();
     void WMTrayIcon(int reason);
 
-    QString m_settingsPath;
+    QByteArray m_settingsPath;
+    QString m_shownSettingsPath;
     TimeSettings m_timeSettings;
     QDate m_dateShown;         // the date the date labels show
     int m_exposedTicks = 0;    // up to the third, when the next minute is painted ahead

@@ -120,15 +120,16 @@ def program_values(data):
 
 # ---- the program from an install ---------------------------------------------------
 
-def start_program(session, install, argv_prefix=(), env=None, accessibility=True):
-    """The program from install, optionally behind a wrapper such as setpriv."""
+def start_program(session, install, argv_prefix=(), env=None, accessibility=True, cwd=None):
+    """The program from install, optionally behind a wrapper such as setpriv, in the
+    working folder cwd (the test's own by default)."""
     program_env = session.env | {"QT_QPA_PLATFORM": "xcb", "TZ": "UTC"}
     if accessibility:
         program_env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
     program_env |= env or {}
     program_env = {k: v for k, v in program_env.items() if v is not None}
     name = f"zorelik-{len(session.programs) + 1}"
-    program = Program(session, install, name, [*argv_prefix, install.exe], program_env)
+    program = Program(session, install, name, [*argv_prefix, install.exe], program_env, cwd)
     session.programs.append(program)
     watchdog = getattr(session, "_watchdog", None)  # kills it if the runner dies
     if watchdog is not None:

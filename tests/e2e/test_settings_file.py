@@ -4,14 +4,15 @@ each close writes and an unwritable path (kills in the middle of a save are in
 test_reliability)."""
 
 import contextlib
+import os
 import unittest
 
 from helpers import (
     ABOVE, DESIGN_GEOMETRY, EVENT_KINDS, FOREIGN_LINES, SKIN_POINT, TITLE, context_command,
     drag_window_to, file_bytes, foreign_with, fresh_lines, ini_value, park_pointer,
-    tray_command, wait_geometry, widget_hidden)
+    start_program, tray_command, wait_geometry, widget_hidden)
 from helpers import ON_TOP as ON_TOP_NAME, PLACEMENT as PLACEMENT_NAME, SNAP as SNAP_NAME
-from xsession import Geometry, SessionTestCase, WaitTimeout, wait_until
+from xsession import Geometry, Install, SessionTestCase, WaitTimeout, wait_until
 
 SKIP_TASKBAR = "_NET_WM_STATE_SKIP_TASKBAR"
 # Section header lines (desktop_checks builds its files with these too).
@@ -225,6 +226,34 @@ class WriteTest(SettingsTestCase):
                 dismiss(w)
                 w.wait(timeout=15)
                 self.assertTrue(install.ini.is_dir())
+
+
+class FolderNameTest(SettingsTestCase):
+
+    session_options = {"accessibility": False}
+
+    # Any bytes Linux allows in a folder name, not only UTF-8: old archives unpack
+    # names in Windows-1251. The file beside the program is read and written, and
+    # nothing lands in the working folder.
+    def test_folder_named_in_windows_1251(self):
+        s = self.session
+        folder = s.tmp / os.fsdecode("Зорелік".encode("cp1251"))
+        install = Install(os.environ["ZORELIK_BIN"], folder)
+        # Spelled otherwise than the program writes them, so that the close rewrites them.
+        install.ini.write_bytes(file_bytes(fresh_lines(top="0x1AC", left="$20C", width="$82",
+                                                       on_top=0)))
+        work = s.tmp / "work"
+        work.mkdir()
+
+        w = start_program(s, install, accessibility=False, cwd=work)
+        win = w.wait_window()
+        wait_geometry(s, win, Geometry(524, 428, 130, 117))
+        self.assertNotIn(ABOVE, s.net_wm_state(win))
+        s.close_window(win)
+        self.assertEqual(w.wait(timeout=15), 0, w.log())
+        self.assertEqual(install.ini.read_bytes(), file_bytes(fresh_lines(width=130, on_top=0)))
+        self.assertEqual(sorted(p.name for p in folder.iterdir()), ["zorelik", "zorelik.ini"])
+        self.assertEqual(list(work.iterdir()), [], "files in the working folder")
 
 
 if __name__ == "__main__":

@@ -330,8 +330,8 @@ class Install:
 class Program(Proc):
     """The widget running in a session."""
 
-    def __init__(self, session, install, name, argv, env):
-        super().__init__(name, argv, env, session.tmp)
+    def __init__(self, session, install, name, argv, env, cwd=None):
+        super().__init__(name, argv, env, session.tmp, cwd=cwd)
         self.session = session
         self.install = install
         self._window = None

@@ -4,11 +4,13 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTest>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "testfiles.h"
@@ -70,4 +72,25 @@ inline QStringList entriesOf(const QString &folder) {
 // Permission tests mean nothing to a process that may override permissions (root).
 inline bool permissionIgnored(const QString &path, int access) {
     return ::access(QFile::encodeName(path).constData(), access) == 0;
+}
+
+// A file's extended attributes by name (its ACL among them), links not followed; a marker
+// entry when they cannot be read.
+using Xattrs = QMap<QByteArray, QByteArray>;
+inline Xattrs xattrsOf(const QString &path) {
+    const QByteArray name = QFile::encodeName(path);
+    QByteArray names(65536, '\0');
+    const ssize_t size = ::llistxattr(name.constData(), names.data(), size_t(names.size()));
+    if (size < 0)
+        return {{"(unreadable)", {}}};
+    Xattrs attributes;
+    for (const QByteArray &attribute : names.first(size).split('\0')) {
+        if (attribute.isEmpty())
+            continue;
+        QByteArray value(65536, '\0');
+        const ssize_t length = ::lgetxattr(name.constData(), attribute.constData(), value.data(),
+                                           size_t(value.size()));
+        attributes.insert(attribute, length < 0 ? QByteArray("(unreadable)") : value.first(length));
+    }
+    return attributes;
 }

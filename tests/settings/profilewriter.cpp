@@ -18,7 +18,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: profilewriter <path> <section> <key> <value>\n");
         return 2;
     }
-    settings::ProfileFile file(QFile::decodeName(argv[1]));
+    settings::ProfileFile file(argv[1], QFile::decodeName(argv[1]));
     try {
         file.writeInteger(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]),
                           std::atoi(argv[4]));

@@ -3,6 +3,7 @@
 // they were, and no temporary file; on a really full file system, with single system calls
 // failing, and as other users through the permission bits.
 
+#include "settings/fileio.h"
 #include "settings/profilefile.h"
 
 #include "faults.h"
@@ -19,9 +20,11 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,6 +32,7 @@
 
 using namespace Qt::StringLiterals;
 using settings::ProfileFile;
+using settings::UniqueFd;
 using settings::WriteError;
 
 namespace {
@@ -108,6 +112,10 @@ private slots:
     void fullDiskLeavesFileAlone_data();
     void fullDiskLeavesFileAlone();
     void removesAbandonedTemporaryFiles();
+    void keepsAclAndAttributes_data();
+    void keepsAclAndAttributes();
+    void reportsSuccessOnceInPlace_data();
+    void reportsSuccessOnceInPlace();
 
 private:
     // Writes Top through the helper as who; its exit status: 0 written, 1 refused.
@@ -407,39 +415,189 @@ void TestProfileDurability::fullDiskLeavesFileAlone() {
 }
 
 void TestProfileDurability::removesAbandonedTemporaryFiles() {
-    // A writer killed between naming its temporary file and renaming it leaves the file; the
-    // name says whose it was.
+    // Whether a temporary file's writer still runs shows in the lock it holds on the file, not
+    // in the process id its name carries: a writer in another PID namespace names a process
+    // this one cannot see, and a process id is soon another process's.
     const pid_t dead = ::fork();
     if (dead == 0)
         ::_exit(0);
     QVERIFY(dead > 0);
     QCOMPARE(::waitpid(dead, nullptr, 0), dead);
     const QString deadPid = QString::number(dead);
-    const QString ownPid = QString::number(::getpid());
 
     const QStringList abandoned = {
         u".зорелік.ini."_s + deadPid + u".Ab3xYz.tmp"_s,
-        u".зорелік.ini."_s + ownPid + u".Ab3xYz.tmp"_s, // none is in flight during a call
+        u".зорелік.ini.1.Ab3xYz.tmp"_s, // process 1 runs, but holds no lock on it
     };
-    const QStringList kept = {
-        u".зорелік.ini.1.Ab3xYz.tmp"_s, // process 1 runs
+    const QStringList live = {
+        u".зорелік.ini."_s + deadPid + u".Kx9Lm2.tmp"_s,
+        u".зорелік.ini.1.Kx9Lm2.tmp"_s,
+    };
+    const QStringList notTemporary = {
         u".інше.ini."_s + deadPid + u".Ab3xYz.tmp"_s,
         u".зорелік.ini."_s + deadPid + u".Ab3.tmp"_s,
         u"зорелік.ini."_s + deadPid + u".Ab3xYz.tmp"_s,
         u".зорелік.ini.0"_s + deadPid + u".Ab3xYz.tmp"_s,
     };
-    for (const QString &name : abandoned + kept)
+    for (const QString &name : abandoned + live + notTemporary)
         QVERIFY(writeFile(m_dir + u'/' + name, "old"));
+    // Their writers' locks, through descriptors of their own.
+    std::vector<UniqueFd> writers;
+    for (const QString &name : live) {
+        writers.emplace_back(
+            ::open(QFile::encodeName(m_dir + u'/' + name).constData(), O_RDONLY | O_CLOEXEC));
+        QVERIFY(writers.back().valid());
+        QCOMPARE(::flock(writers.back().get(), LOCK_EX | LOCK_NB), 0);
+    }
     const QString path = m_dir + u"/зорелік.ini"_s;
     QVERIFY(writeFile(path, handWritten));
 
     QVERIFY(write(path, placementSection, u"Top"_s, 5));
-    QStringList expected = kept;
+    QStringList expected = live + notTemporary;
     expected << u"зорелік.ini"_s;
     expected.sort();
     QStringList found = entriesOf(m_dir);
     found.sort();
     QCOMPARE(found, expected);
+    QCOMPARE(readFile(path), withTop(5));
+}
+
+void TestProfileDurability::keepsAclAndAttributes_data() {
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<bool>("defaultAcl"); // the folder's default ACL instead of the file's ACL
+    QTest::addColumn<bool>("replaced");
+
+    // The file: owner 61001, group 61010, 0600, an ACL that lets 61002 read and write, and a
+    // user.* attribute. Only root may add files to the folder, but for the owner's rows.
+    QTest::newRow("root") << u"root"_s << false << true;
+    QTest::newRow("the ACL's user") << u"the ACL's user"_s << false << false;
+    QTest::newRow("owner, folder open to all") << u"owner"_s << false << true;
+    // A file without an ACL in a folder whose default ACL would give 61002 the file.
+    QTest::newRow("root, folder's default ACL") << u"root"_s << true << true;
+    QTest::newRow("owner, folder's default ACL") << u"owner"_s << true << true;
+}
+
+void TestProfileDurability::keepsAclAndAttributes() {
+    QFETCH(QString, writer);
+    QFETCH(bool, defaultAcl);
+    QFETCH(bool, replaced);
+
+    if (QStandardPaths::findExecutable(u"setfacl"_s).isEmpty())
+        QSKIP("setfacl is missing (Debian package acl)");
+    if (writer == u"root" && !isRoot())
+        QSKIP("needs root");
+    if (isRoot() && writer != u"root" && !m_noOtherUsers.isEmpty())
+        QSKIP(qPrintable(m_noOtherUsers));
+    if (!isRoot() && writer != u"owner")
+        QSKIP(qPrintable(m_noOtherUsers));
+
+    const QString path = m_dir + u"/зорелік.ini"_s;
+    QVERIFY(writeFile(path, handWritten));
+    setMode(path, 0600);
+    if (isRoot()) {
+        openFolders();
+        changeOwner(path, OwnerUid, SharedGroup);
+    }
+    const QString aclUser = u"u:%1:rw"_s.arg(MemberUid);
+    const auto setfacl = [](const QStringList &arguments) {
+        QProcess tool;
+        tool.setProcessChannelMode(QProcess::ForwardedChannels);
+        tool.start(u"setfacl"_s, arguments);
+        return tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit &&
+               tool.exitCode() == 0;
+    };
+    if (defaultAcl) {
+        if (!setfacl({u"-d"_s, u"-m"_s, aclUser, m_dir}))
+            QSKIP("this file system keeps no ACLs");
+    } else {
+        if (!setfacl({u"-m"_s, aclUser, path}))
+            QSKIP("this file system keeps no ACLs");
+        const QByteArray name = QFile::encodeName(path);
+        if (::setxattr(name.constData(), "user.zorelik", "kept", 4, 0) != 0)
+            QSKIP("this file system keeps no user attributes");
+    }
+    setMode(m_dir, writer == u"owner" ? 0777 : 0755);
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+    const Xattrs attributes = xattrsOf(path);
+    QVERIFY(defaultAcl || attributes.contains("system.posix_acl_access"));
+
+    int status = 0;
+    if (writer == u"root" || !isRoot())
+        status = write(path, placementSection, u"Top"_s, 300) ? 0 : 1;
+    else
+        status =
+            writeAs(writer == u"owner" ? owner : member, path, placementSection, u"Top"_s, 300);
+    QCOMPARE(status, 0);
+
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_ino != before.st_ino, replaced);
+    QCOMPARE(after.st_mode, before.st_mode); // the ACL mask would show as group bits
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(xattrsOf(path), attributes);
+    QCOMPARE(readFile(path), withTop(300));
+    QCOMPARE(entriesOf(m_dir), QStringList{u"зорелік.ini"_s});
+}
+
+void TestProfileDurability::reportsSuccessOnceInPlace_data() {
+    QTest::addColumn<QStringList>("failures"); // "function:call:error"
+    QTest::addColumn<bool>("fileBefore");
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<bool>("stored");
+
+    // The folder's sync fails after the exchange; then the exchange back fails too: the new
+    // file stays, and so the value is stored (failedStepLeavesFileAlone has the exchange back
+    // succeeding).
+    QTest::newRow("exchanged, folder sync and exchange back fail")
+        << QStringList{u"fsync:2:5"_s, u"renameat2:2:5"_s} << true << false << true;
+    // Without exchange (EINVAL), a plain rename cannot be undone.
+    QTest::newRow("renamed, folder sync fails")
+        << QStringList{u"renameat2:1:22"_s, u"fsync:2:5"_s} << true << false << true;
+    QTest::newRow("new file, folder sync fails, cannot be removed")
+        << QStringList{u"fsync:2:5"_s, u"unlinkat:1:5"_s} << false << false << true;
+    QTest::newRow("new file, folder sync fails, removed")
+        << QStringList{u"fsync:2:5"_s} << false << false << false;
+    // In place, the sync fails and the old bytes cannot be written back: the new ones stay.
+    QTest::newRow("in place, sync and writing back fail")
+        << QStringList{u"fsync:1:5"_s, u"pwrite:2:5"_s} << true << true << true;
+}
+
+void TestProfileDurability::reportsSuccessOnceInPlace() {
+    QFETCH(QStringList, failures);
+    QFETCH(bool, fileBefore);
+    QFETCH(bool, inPlace);
+    QFETCH(bool, stored);
+
+    const QString path = m_dir + u"/зорелік.ini"_s;
+    if (fileBefore)
+        QVERIFY(writeFile(path, handWritten));
+    std::vector<QByteArray> names;
+    for (const QString &failure : failures) {
+        const QStringList parts = failure.split(u':');
+        names.push_back(parts[0].toLatin1());
+        faults::arm(names.back().constData(), parts[1].toInt(), parts[2].toInt());
+    }
+    if (inPlace)
+        faults::arm("openat(create)", 1, EACCES);
+
+    const bool written = write(path, placementSection, u"Top"_s, 123456);
+    for (const QByteArray &name : names)
+        QVERIFY2(faults::fired(name.constData()), name.constData());
+    QCOMPARE(written, stored);
+    const QByteArray after =
+        fileBefore ? withTop(123456) : win1251(u"[Розміщення вікна]\r\nTop=123456\r\n");
+    if (stored)
+        QCOMPARE(readFile(path), after);
+    else if (fileBefore)
+        QCOMPARE(readFile(path), handWritten);
+    else
+        QVERIFY(!QFile::exists(path));
+    QStringList expected;
+    if (stored || fileBefore)
+        expected << u"зорелік.ini"_s;
+    QCOMPARE(entriesOf(m_dir), expected);
 }
 
 QTEST_GUILESS_MAIN(TestProfileDurability)

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "settings/fileio.h"
 #include "settings/profilefile.h"
 
 #include "files.h"
@@ -10,6 +11,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +45,12 @@ private slots:
     void keepsPermissions();
     void writesInPlaceInReadOnlyFolder();
     void rereadsFileForEveryCall();
+    void writesEveryNameOfAFile();
+    void capHoldsForWrites_data();
+    void capHoldsForWrites();
+    void waitsForTheLock_data();
+    void waitsForTheLock();
+    void unknownPathFailsToWrite();
 
 private:
     QString makePath(const QString &kind);
@@ -116,7 +128,7 @@ QString TestProfileFile::makePath(const QString &kind) {
 void TestProfileFile::writeCreatesFreshFile() {
     const QString path = m_dir + u"/зорелік.ini"_s;
     ProfileFile file(path);
-    QCOMPARE(file.path(), path);
+    QCOMPARE(file.shownPath(), path);
     file.writeInteger(placementSection, u"Top"_s, 428);
     file.writeInteger(placementSection, u"Left"_s, 524);
     file.writeInteger(placementSection, u"Width"_s, 115);
@@ -333,6 +345,120 @@ void TestProfileFile::rereadsFileForEveryCall() {
     file.writeInteger(placementSection, u"Left"_s, 2);
     QCOMPARE(readFile(path),
              win1251(u"[Розміщення вікна]\r\nTop=7\r\n; added meanwhile\r\nLeft=2\r\n"));
+}
+
+void TestProfileFile::writesEveryNameOfAFile() {
+    // A second name, as a hard link gives a file: replacing the file would leave it the old one.
+    const QString path = m_dir + u"/зорелік.ini"_s;
+    const QString other = m_temp->filePath(u"інше.ini"_s);
+    QVERIFY(writeFile(path, userLines));
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    const ino_t inode = inodeOf(path);
+
+    ProfileFile(path).writeInteger(placementSection, u"Top"_s, 300);
+    ProfileFile(other).writeInteger(placementSection, u"Top"_s, 40000);
+    const QByteArray expected = win1251(u"; written by hand\n[Розміщення вікна]\nTop=40000\n");
+    QCOMPARE(readFile(path), expected);
+    QCOMPARE(readFile(other), expected);
+    QCOMPARE(inodeOf(path), inode);
+    QCOMPARE(inodeOf(other), inode);
+    QCOMPARE(entriesOf(m_dir), QStringList{u"зорелік.ini"_s});
+}
+
+void TestProfileFile::capHoldsForWrites_data() {
+    QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("stored");
+
+    // The file is 64 MiB with Top=5: one more digit would take it past the cap.
+    QTest::newRow("as long") << 7 << true;
+    QTest::newRow("a byte longer") << 70 << false;
+}
+
+void TestProfileFile::capHoldsForWrites() {
+    QFETCH(int, value);
+    QFETCH(bool, stored);
+
+    const QByteArray tail = win1251(u"\n[Розміщення вікна]\nTop=5\n");
+    const QString path = m_dir + u"/зорелік.ini"_s;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(settings::MaxSettingsFileSize - tail.size()));
+    QVERIFY(file.seek(settings::MaxSettingsFileSize - tail.size()));
+    QCOMPARE(file.write(tail), tail.size());
+    file.close();
+    const QString before = describe(path);
+
+    bool written = true;
+    try {
+        ProfileFile(path).writeInteger(placementSection, u"Top"_s, value);
+    } catch (const WriteError &) {
+        written = false;
+    }
+    QCOMPARE(written, stored);
+    if (!stored)
+        QCOMPARE(describe(path), before);
+    // Whatever happened, the next start reads the file.
+    QCOMPARE(ProfileFile(path).readInteger(placementSection, u"Top"_s, 428), stored ? value : 5);
+    QCOMPARE(entriesOf(m_dir), QStringList{u"зорелік.ini"_s});
+}
+
+void TestProfileFile::waitsForTheLock_data() {
+    QTest::addColumn<bool>("replace");
+
+    // Another writer holds the file while it puts a new one in its place, or while it
+    // rewrites it in place; the value then goes into what that writer left.
+    QTest::newRow("replaced meanwhile") << true;
+    QTest::newRow("rewritten in place meanwhile") << false;
+}
+
+void TestProfileFile::waitsForTheLock() {
+    QFETCH(bool, replace);
+
+    const QString path = m_dir + u"/зорелік.ini"_s;
+    QVERIFY(writeFile(path, userLines));
+    settings::UniqueFd held(::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC));
+    QVERIFY(held.valid());
+    QCOMPARE(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
+
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        ProfileFile(path).writeInteger(placementSection, u"Left"_s, 2);
+        done = true;
+    });
+    QTest::qSleep(100);
+    const bool waited = !done;
+    const QByteArray meanwhile = userLines + win1251(u"; added meanwhile\n");
+    if (replace) {
+        const QString next = m_dir + u"/next.ini"_s;
+        QVERIFY(writeFile(next, meanwhile));
+        QVERIFY(::rename(QFile::encodeName(next).constData(),
+                         QFile::encodeName(path).constData()) == 0);
+    } else {
+        QVERIFY(writeFile(path, meanwhile)); // truncates and writes the same file
+    }
+    held.reset();
+    writer.join();
+
+    QVERIFY2(waited, "the writer did not wait for the lock");
+    QCOMPARE(readFile(path), meanwhile + win1251(u"Left=2\r\n"));
+}
+
+void TestProfileFile::unknownPathFailsToWrite() {
+    // The program's own path could not be found: nothing relative to the working folder.
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+
+    ProfileFile file(QByteArray(), u"zorelik.ini"_s);
+    QCOMPARE(file.readInteger(placementSection, u"Top"_s, 428), 428);
+    QString message;
+    try {
+        file.writeInteger(placementSection, u"Top"_s, 1);
+    } catch (const WriteError &error) {
+        message = QString::fromUtf8(error.what());
+    }
+    QCOMPARE(message, u"Unable to write to zorelik.ini"_s);
+    QCOMPARE(entriesOf(m_dir), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestProfileFile)

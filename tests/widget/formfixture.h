@@ -73,7 +73,7 @@ inline void checkStayOnTop(const TForm1 &form, bool expected) {
 struct FormFixture {
     QTemporaryDir dir;
     QString settingsPath = dir.filePath(QStringLiteral("zorelik.ini"));
-    TForm1 form{settingsPath};
+    TForm1 form{QFile::encodeName(settingsPath), settingsPath};
 
     // Shown and settled, with the clock stopped so that nothing changes
     // the labels behind the test's back.

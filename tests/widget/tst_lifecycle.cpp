@@ -136,7 +136,7 @@ void TestLifecycle::savedValues() {
 void TestLifecycle::unwritableSettingsReported() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("missing/zorelik.ini"));
-    TForm1 form(path);
+    TForm1 form(QFile::encodeName(path), path);
     named<SecondTimer>(form, "Timer2")->stop();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -214,7 +214,7 @@ void TestLifecycle::settingsAtStart() {
     const QString path = dir.filePath(QStringLiteral("zorelik.ini"));
     if (!file.isNull())
         QVERIFY(writeFile(path, file));
-    TForm1 form(path);
+    TForm1 form(QFile::encodeName(path), path);
 
     QCOMPARE(form.geometry(), geometry);
     QCOMPARE(named<QAction>(form, "N9")->isChecked(), onTop);
