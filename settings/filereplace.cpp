@@ -85,9 +85,16 @@ void removeAbandonedTemps(int dir, const QByteArray &folder, const QByteArray &n
     while (const dirent *entry = ::readdir(entries)) {
         if (!isTempOf(entry->d_name, name))
             continue;
-        const UniqueFd temp(::openat(dir, entry->d_name,
-                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        // Opening a device can have effects of its own.
         struct stat info {};
+        if (::fstatat(dir, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode))
+            continue;
+        // Read-write where it may: NFS locks a file exclusively only then.
+        constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        UniqueFd temp(::openat(dir, entry->d_name, O_RDWR | flags));
+        if (!temp.valid() && errno == EACCES)
+            temp.reset(::openat(dir, entry->d_name, O_RDONLY | flags));
         if (!temp.valid() || ::fstat(temp.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
             !tryLockExclusive(temp.get()) || !namesFile(dir, entry->d_name, temp.get()))
             continue;
@@ -136,13 +143,16 @@ std::optional<TempFile> createTemp(int dir, const QByteArray &name, mode_t mode)
             continue;
         }
         TempFile temp{UniqueFd(fd), {}, std::move(candidate)};
+        // Before the lock, a clean-up may take it for abandoned: then it holds the lock and
+        // removes the file, or has removed it already.
         if (!lockTemp(temp)) {
+            if (errno == EWOULDBLOCK)
+                continue;
             const int error = errno;
             ::unlinkat(dir, temp.name.constData(), 0);
             errno = error;
             return std::nullopt;
         }
-        // A clean-up may have taken it for abandoned before the lock: then it is gone.
         if (namesFile(dir, temp.name.constData(), temp.fd.get()))
             return temp;
     }
