@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 """Settings files the widget must not lose or choke on: a full disk at close,
-a link through "..", an outsized sparse file and a size larger than the
-desktop, on a real display."""
+a link through "..", an outsized sparse file, a size larger than the desktop
+and two instances closing together, on a real display."""
 
 import ctypes
 import os
@@ -15,8 +15,8 @@ import unittest
 from pathlib import Path
 
 from helpers import (
-    DESIGN_GEOMETRY, TITLE, cp, file_bytes, fresh_lines, setpriv_nobody, start_program,
-    stray_files)
+    DESIGN_GEOMETRY, TITLE, cp, file_bytes, foreign_with, fresh_lines, program_values,
+    setpriv_nobody, start_program, stray_files)
 from xsession import DEFAULT_TIMEOUT, Geometry, Install, SessionTestCase, wait_until
 
 MiB = 1 << 20
@@ -252,6 +252,75 @@ class OutsizedFileTest(DurabilityTestCase):
         text = install.ini.read_bytes()
         self.assertIn(cp(f"Width={screen_w}\r\n"), text)
         self.assertIn(cp(f"Height={screen_h}\r\n"), text)
+
+
+class InstancesClosedTogetherTest(DurabilityTestCase):
+    """Two instances on one settings file, closed at the same moment, each with
+    values of its own: every value in the file is one of the two, the other lines
+    stay, and neither reports an error. Replacing the file, and writing it in place
+    as a user who may write the file but add nothing to its folder."""
+
+    session_options = {"accessibility": False}
+    ROUNDS = 5
+
+    def test_two_instances_closed_together(self):
+        s = self.session
+        # What each instance loads, every value different.
+        loads = ({"Top": "100", "Left": "150", "Width": "115", "Height": "117", "OnTop": "0",
+                  "Snap": "1"},
+                 {"Top": "300", "Left": "450", "Width": "130", "Height": "120", "OnTop": "1",
+                  "Snap": "0"})
+        for path in ("replacing the file", "in place"):
+            with self.subTest(path):
+                prefix, env, user = [], {}, None
+                if path == "in place":
+                    prefix, user = self.nobody()
+                top = self.reachable_folder()
+                install = Install(os.environ["ZORELIK_BIN"], top / "app")
+                install.folder.chmod(0o755)
+                if user:
+                    home = top / "home"
+                    runtime = home / "runtime"
+                    runtime.mkdir(parents=True, mode=0o700)
+                    for p in (home, runtime):
+                        os.chown(p, user.pw_uid, user.pw_gid)
+                    env = {"HOME": str(home), "XDG_RUNTIME_DIR": str(runtime),
+                           "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent"}
+                for rnd in range(self.ROUNDS):
+                    ctx = f"round {rnd}"
+                    programs = []
+                    for values in loads:
+                        install.ini.write_bytes(file_bytes(foreign_with(**values)))
+                        if user:
+                            os.chown(install.ini, user.pw_uid, user.pw_gid)
+                        w = start_program(s, install, prefix, env, accessibility=False)
+                        place = Geometry(int(values["Left"]), int(values["Top"]),
+                                         int(values["Width"]), int(values["Height"]))
+                        win = w.wait_window()
+                        wait_until(lambda: s.geometry(win) == place, what=f"{ctx}: {place}")
+                        programs.append((w, win))
+                    inode = install.ini.stat().st_ino
+                    closes = [subprocess.Popen(["wmctrl", "-i", "-c", hex(win)], env=s.env)
+                              for _, win in programs]
+                    for close in closes:
+                        self.assertEqual(close.wait(timeout=30), 0)
+                    for w, _ in programs:
+                        self.assertEqual(w.wait(timeout=DEFAULT_TIMEOUT), 0,
+                                         f"{ctx}: an error or a crash\n{w.log()}")
+                        s.programs.remove(w)
+
+                    data = install.ini.read_bytes()
+                    got = program_values(data)
+                    for key, value in got.items():
+                        self.assertIn(value, (loads[0][key], loads[1][key]),
+                                      f"{ctx}: {key} written by neither: {got}")
+                    self.assertEqual(data, file_bytes(foreign_with(**got)),
+                                     f"{ctx}: other lines changed")
+                    self.assertEqual(stray_files(install), [], f"{ctx}: files left")
+                    if user:
+                        self.assertEqual(install.ini.stat().st_ino, inode, f"{ctx}: replaced")
+                sys.stderr.write(f"\n[{path}] {self.ROUNDS} rounds of two instances closed "
+                                 "together\n")
 
 
 if __name__ == "__main__":
