@@ -65,7 +65,7 @@ QByteArray utf8(const QString &text) {
     return text.toUtf8();
 }
 
-enum class Attempt { Written, Failed, Again };
+enum class Attempt { Done, Failed, Again };
 
 // The lock is flock() on the settings file itself, not on a lock file beside it: a shared
 // install's folder takes no lock file, while its file is writable and stays the same inode.
@@ -74,11 +74,11 @@ enum class Attempt { Written, Failed, Again };
 // another file at the path and starts over with that one.
 //
 // Opens the file at target read-write and locks it; Again when it was replaced or removed
-// meanwhile. An invalid file and Written: there is no file, a new one is to be made.
+// meanwhile. Done with file left invalid: there is no file, a new one is to be made.
 Attempt openLocked(const QByteArray &target, UniqueFd &file, struct stat &info) {
     if (::stat(target.constData(), &info) != 0) {
         if (errno == ENOENT)
-            return Attempt::Written;
+            return Attempt::Done;
         warnFailure(target, "look it up", errno);
         return Attempt::Failed;
     }
@@ -108,7 +108,7 @@ Attempt openLocked(const QByteArray &target, UniqueFd &file, struct stat &info) 
         file.reset();
         return Attempt::Again;
     }
-    return Attempt::Written;
+    return Attempt::Done;
 }
 
 // One read, change and write of the value at target, under the file's lock.
@@ -120,7 +120,7 @@ Attempt writeOnce(const QByteArray &target, const QString &section, const QStrin
     UniqueFd file;
     struct stat info {};
     const Attempt opened = openLocked(target, file, info);
-    if (opened != Attempt::Written)
+    if (opened != Attempt::Done)
         return opened;
     QByteArray before;
     if (file.valid()) {
@@ -147,7 +147,7 @@ Attempt writeOnce(const QByteArray &target, const QString &section, const QStrin
     if (!linked) {
         switch (replaceFile(target, document.bytes(), file.get(), file.valid() ? &info : nullptr)) {
         case ReplaceResult::Replaced:
-            return Attempt::Written;
+            return Attempt::Done;
         case ReplaceResult::Failed:
             return Attempt::Failed;
         case ReplaceResult::Exists:
@@ -166,7 +166,7 @@ Attempt writeOnce(const QByteArray &target, const QString &section, const QStrin
         // Synced already: what the file holds is the new content.
         warnFailure(target, "close it", errno);
     }
-    return Attempt::Written;
+    return Attempt::Done;
 }
 
 } // namespace
@@ -235,7 +235,7 @@ bool ProfileFile::tryWriteValue(const QString &section, const QString &key, QByt
         if (!target)
             return false;
         switch (writeOnce(*target, section, key, value)) {
-        case Attempt::Written:
+        case Attempt::Done:
             return true;
         case Attempt::Failed:
             return false;
