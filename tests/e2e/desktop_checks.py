@@ -322,3 +322,124 @@ class DesktopChecks:
             item = wait_until(lambda: s.sni_item_of(w.pid), timeout=20,
                               what="the program's item with the StatusNotifierWatcher")
             self.assertTrue(s.sni_property(item, "Menu").startswith("/"), "the item has no menu")
+
+
+class SessionChecks:
+    """The checks on a full desktop session (its own shell and panel), at the
+    session's scale; mixed into a DesktopTest subclass whose session class
+    takes a scale and tells its programs that scale as the desktop would.
+
+    The program works in device-independent pixels: at scale s its place,
+    size, snapping distance and the panel's edge are s times theirs in
+    screen pixels, which is what X reports and the pointer moves by.
+    """
+
+    SNAP_DISTANCE = 10  # device-independent pixels
+
+    def px(self, *values):
+        """Device-independent pixels in the session's screen pixels."""
+        scaled = tuple(round(v * self.session.scale) for v in values)
+        return scaled if len(scaled) > 1 else scaled[0]
+
+    def settled(self, win, place, what):
+        """Waits for the window at place (screen pixels) at the scaled size."""
+        s = self.session
+        expected = Geometry(*place, *self.px(*SIZE))
+        try:
+            wait_until(lambda: s.geometry(win) == expected, timeout=10, what=f"{what} at {expected}")
+        except WaitTimeout:
+            self.fail(f"{what}: window at {s.geometry(win)}, not {expected}")
+        return expected
+
+    def launch_at(self, place=None, snap=False):
+        """The program from a new install, placed by its settings file
+        (place in device-independent pixels; None: no file)."""
+        s = self.session
+        install = s.install()
+        lines = []
+        if place is not None:
+            lines += [f"[{helpers.PLACEMENT}]", f"Top={place[1]}", f"Left={place[0]}",
+                      "Width=115", "Height=117"]
+        if snap:
+            lines += [f"[{helpers.SNAP}]", "Snap=1"]
+        if lines:
+            write_ini(s, install, helpers.file_bytes(lines))
+        w = self.launch(install=install)
+        expected = self.px(*(place or at(DESIGN_GEOMETRY)))
+        self.settled(w.window, expected, "the start place")
+        return w
+
+    def skin_point(self, g):
+        return (g.x + self.px(SKIN[0]), g.y + self.px(SKIN[1]))
+
+    def test_placed_at_its_place_at_its_size(self):
+        s = self.session
+        for label, place in (("no settings file: the design place", None),
+                             ("the stored place", STORED_PLACE)):
+            with self.subTest(label):
+                w = self.launch_at(place)
+                if place is None:
+                    time.sleep(1.0)  # the first frames reach the screen
+                    s.capture(keep_as=f"{s.NAME}-{s.scale:g}x.png")
+                w.stop()
+
+    def test_press_without_moving_leaves_it_in_place(self):
+        s = self.session
+        w = self.launch_at(STORED_PLACE)
+        g = self.wait_shown(w.window)
+        # Past the first second on the screen, when the program reads its
+        # place back from the server.
+        time.sleep(1.5)
+        self.assertEqual(s.geometry(w.window), g, "moved by itself after the first show")
+        s.press(self.skin_point(g))
+        time.sleep(1.5)
+        self.assertEqual(s.geometry(w.window), g, "moved by a press without a move")
+
+    def test_drag_follows_the_pointer(self):
+        s = self.session
+        w = self.launch_at(STORED_PLACE)
+        g = self.wait_shown(w.window)
+        by = (200, 100)  # screen pixels
+        start = self.skin_point(g)
+        s.drag(start, (start[0] + by[0], start[1] + by[1]), step_delay=DRAG_STEP)
+        self.settled(w.window, (g.x + by[0], g.y + by[1]), f"dragged by {by} from {at(g)}")
+
+    def snap_cases(self):
+        """(label, proposed top-left, expected top-left), device-independent
+        pixels, against the desktop's own panel."""
+        raise NotImplementedError
+
+    def test_snaps_to_the_panel(self):
+        s = self.session
+        w = self.launch_at(STORED_PLACE, snap=True)
+        self.wait_shown(w.window)
+        for label, proposed, expected in self.snap_cases():
+            with self.subTest(label):
+                g = s.geometry(w.window)
+                start = self.skin_point(g)
+                end = (self.px(proposed[0] + SKIN[0]), self.px(proposed[1] + SKIN[1]))
+                s.drag(start, end, step_delay=DRAG_STEP)
+                self.settled(w.window, self.px(*expected), f"dropped at {proposed}")
+
+    def test_tray(self):
+        s = self.session
+        if s.TRAY is None:
+            self.skipTest(s.NO_TRAY)
+        w = self.launch()
+        item = wait_until(lambda: s.sni_item_of(w.pid), timeout=20,
+                          what="the program's item with the StatusNotifierWatcher")
+        self.assertTrue(s.sni_property(item, "Menu").startswith("/"), "the item has no menu")
+        # The desktop's own panel is the host that shows it.
+        self.assertIn(s.tray_host_pid(), s.sni_hosts())
+
+    def test_restart_lands_at_the_same_place(self):
+        s = self.session
+        install = s.install()
+        write_ini(s, install, stored_place_ini(*STORED_PLACE))
+        first = self.launch(install=install)
+        g = self.settled(first.window, self.px(*STORED_PLACE), "the stored place")
+        s.close_window(first.window)
+        self.assertEqual(first.wait(), 0, first.log())
+        again = self.launch(install=install)
+        saved = helpers.ini_values(install.ini.read_bytes())
+        self.settled(again.window, at(g), f"the restart (file {saved})")

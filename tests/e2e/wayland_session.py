@@ -18,6 +18,10 @@ launches the program; it adds what differs per desktop:
         w = s.launch()
         s.floating(w.window)
 
+The full sessions (GnomeShellSession, PlasmaX11Session) run the desktop's
+own shell and panel and take a scale: the screen is then that many times
+1280x800 and the desktop tells its programs the scale as its settings would.
+
 As root, everything runs as an unprivileged account (UserAccount): sway
 refuses root, and a desktop is a user's.
 """
@@ -164,6 +168,39 @@ class CompositorSession(DesktopSession):
         """Ask the desktop to close the window, as its close button would."""
         self.run("wmctrl", "-i", "-c", hex(win))
 
+    def _gdbus(self, dest, path, method, *args):
+        return self.run("gdbus", "call", "--session", "--dest", dest, "--object-path", path,
+                        "--method", method, *args)
+
+    def sni_property(self, item, name):
+        """A property of a StatusNotifierItem ("bus name/path" or bus name)."""
+        dest, _, path = item.partition("/")
+        out = self._gdbus(dest, "/" + (path or "StatusNotifierItem"),
+                          "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", name)
+        m = re.search(r"<(?:objectpath )?'([^']*)'>", out)
+        return m.group(1) if m else out.strip()
+
+    def sni_item_of(self, pid):
+        """The item of pid that the StatusNotifierWatcher lists, or None."""
+        out = self._gdbus("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                          "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
+                          "RegisteredStatusNotifierItems")
+        for item in re.findall(r"'([^']+)'", out):
+            name = item.split("/", 1)[0]
+            owner = self._gdbus("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                "org.freedesktop.DBus.GetConnectionUnixProcessID", name)
+            if re.search(rf"\b{pid}\b", owner):
+                return item
+        return None
+
+    def sni_hosts(self):
+        """The pids of the StatusNotifierItem hosts on the session bus."""
+        names = re.findall(r"'(org\.kde\.StatusNotifierHost-[^']+)'", self._gdbus(
+            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"))
+        return {int(re.search(r"uint32 (\d+)", self._gdbus(
+            "org.freedesktop.DBus", "/org/freedesktop/DBus",
+            "org.freedesktop.DBus.GetConnectionUnixProcessID", name))[1]) for name in names}
+
     # ---- pictures --------------------------------------------------------------
 
     def screenshot(self, path=None, window=None):
@@ -193,6 +230,10 @@ class CompositorSession(DesktopSession):
         if self.NO_INPUT:
             raise NoInput(self.NO_INPUT)
         super().drag(start, end, steps=steps, button=button, step_delay=step_delay)
+
+    def press(self, point, hold=0.3):
+        """A press and release of the left button at point, without moving."""
+        self.drag(point, point, steps=0, step_delay=hold)
 
 
 HOST_MARGIN = 40  # px of the x11 backend's host screen below weston's window
@@ -371,31 +412,6 @@ bar {{
     def _screenshot(self, path):
         self.run("grim", path)
 
-    def _gdbus(self, dest, path, method, *args):
-        return self.run("gdbus", "call", "--session", "--dest", dest, "--object-path", path,
-                        "--method", method, *args)
-
-    def sni_property(self, item, name):
-        """A property of a StatusNotifierItem ("bus name/path" or bus name)."""
-        dest, _, path = item.partition("/")
-        out = self._gdbus(dest, "/" + (path or "StatusNotifierItem"),
-                          "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", name)
-        m = re.search(r"<(?:objectpath )?'([^']*)'>", out)
-        return m.group(1) if m else out.strip()
-
-    def sni_item_of(self, pid):
-        """The item of pid that swaybar's watcher lists, or None."""
-        out = self._gdbus("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
-                          "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
-                          "RegisteredStatusNotifierItems")
-        for item in re.findall(r"'([^']+)'", out):
-            name = item.split("/", 1)[0]
-            owner = self._gdbus("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                "org.freedesktop.DBus.GetConnectionUnixProcessID", name)
-            if re.search(rf"\b{pid}\b", owner):
-                return item
-        return None
-
     def drag(self, start, end, steps=10, button=1, step_delay=0.02):
         self._pointer.drag(start, end, steps=steps, step_delay=step_delay)
         self._pointer.move(0, 0)  # the cursor out of later screenshots' way
@@ -430,12 +446,19 @@ class MutterSession(CompositorSession):
     def _screenshot(self, path):
         self.run_helper("mutter-shot", path, timeout=60)
 
+    # Where the pointer rests after a drag, out of later screenshots' way.
+    PARK = (0, 0)
+
     def drag(self, start, end, steps=10, button=1, step_delay=0.05):
         """Through mutter's remote-desktop input: XTEST into its XWayland
         loses a drag's motions once the window has moved under them."""
         if button != 1:
             raise ValueError("only left-button drags")
-        self.run_helper("mutter-drag", *start, *end, step_delay, timeout=60)
+        self.run_helper("mutter-drag", *start, *end, step_delay, steps, *self.park_point(),
+                        timeout=60)
+
+    def park_point(self):
+        return self.PARK
 
 
 class KWinSession(CompositorSession):
@@ -493,6 +516,216 @@ class KWinSession(CompositorSession):
         if not m:
             raise OSError(f"kwin gave no screenshot: {out}")
         shutil.move(m.group(1), path)
+
+
+# A system bus of the session's own: GNOME Shell asks it for accounts,
+# logins and network, and gives up without one.
+SYSTEM_BUS_CONFIG = """\
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path={socket}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*"/>
+  </policy>
+</busconfig>
+"""
+
+# The virtual monitor at a scale, as GNOME's display settings store it.
+MONITORS_XML = """\
+<monitors version="2">
+  <configuration>
+    <logicalmonitor>
+      <x>0</x>
+      <y>0</y>
+      <scale>{scale}</scale>
+      <primary>yes</primary>
+      <monitor>
+        <monitorspec>
+          <connector>Meta-0</connector>
+          <vendor>MetaVendor</vendor>
+          <product>MetaVirtualMonitor</product>
+          <serial>0x00</serial>
+        </monitorspec>
+        <mode>
+          <width>{width}</width>
+          <height>{height}</height>
+          <rate>60.000</rate>
+        </mode>
+      </monitor>
+    </logicalmonitor>
+  </configuration>
+</monitors>
+"""
+
+
+def scaled(size, scale):
+    return tuple(round(v * scale) for v in size)
+
+
+class GnomeShellSession(MutterSession):
+    """GNOME Shell 43 on Wayland, headless, with its top bar and XWayland,
+    as a GNOME session runs it: gsd-xsettings tells X clients the scale
+    (Xft.dpi in the X resources, Xft/DPI in XSETTINGS).
+
+    At scale 2 the virtual monitor has twice the pixels and the scale 2 that
+    GNOME's display settings store in monitors.xml; GNOME 43 lays monitors
+    out in physical pixels, so XWayland's screen has them all and X clients
+    scale themselves by Xft.dpi 192.
+    """
+
+    NAME = "gnome-shell"
+    TOP_BAR = 32  # device-independent pixels
+    TRAY = None
+    NO_TRAY = "GNOME Shell shows no tray without an extension (AppIndicator)"
+
+    def __init__(self, scale=1, user=None):
+        super().__init__(user=user)
+        self.scale = scale
+        self.size = scaled(SCREEN_SIZE, scale)
+
+    def park_point(self):
+        # The top-left corner would open the overview (the hot corner).
+        return (self.size[0] - 1, self.size[1] - 1)
+
+    def _start_system_bus(self):
+        socket = self.tmp / "system_bus_socket"
+        config = self.tmp / "system-bus.conf"
+        config.write_text(SYSTEM_BUS_CONFIG.format(socket=socket))
+        if self.user:
+            self.user.own(self.tmp)
+        self._start(["dbus-daemon", "--config-file", config, "--nofork", "--nopidfile"],
+                    "system-bus")
+        wait_until(socket.exists, what="the system bus")
+        return f"unix:path={socket}"
+
+    def _start_desktop(self):
+        self._start_buses()
+        system_bus = self._start_system_bus()
+        if self.scale != 1:
+            config = self.home / ".config"
+            config.mkdir(exist_ok=True)
+            w, h = self.size
+            (config / "monitors.xml").write_text(MONITORS_XML.format(scale=self.scale, width=w,
+                                                                     height=h))
+            if self.user:
+                self.user.own(self.home)
+        env = self._base_env() | {
+            "DBUS_SYSTEM_BUS_ADDRESS": system_bus, "XDG_CURRENT_DESKTOP": "GNOME",
+            # As under GDM: no "screen lock needs GDM" notice over the top bar,
+            # and XWayland on a display number of its own (:1024 and up).
+            "RUNNING_UNDER_GDM": "1"}
+        env.pop("DISPLAY", None)
+        w, h = self.size
+        shell = self._start(["gnome-shell", "--headless", "--wayland", "--virtual-monitor",
+                             f"{w}x{h}", f"--wayland-display={self.SOCKET}"], "gnome-shell",
+                            env=env)
+        self._wait_socket(shell, self.SOCKET)
+        self._display_from_log(shell, r"Using public X11 display :(\d+)")
+        self.xauthority = wait_until(
+            lambda: next(iter(glob.glob(str(self.runtime_dir / ".mutter-Xwaylandauth.*"))), None),
+            what="GNOME Shell's XWayland authority file")
+        self._wait_xwayland()
+        bar = self.TOP_BAR * self.scale
+        wait_until(lambda: self.workarea() == Geometry(0, bar, w, h - bar), timeout=30,
+                   what=f"the top bar's {bar} px in _NET_WORKAREA")
+        self._start(["/usr/libexec/gsd-xsettings"], "gsd-xsettings")
+        dpi = f"Xft.dpi:\t{96 * self.scale}\n"
+        wait_until(lambda: dpi in (self.prop_text(self.root(), "RESOURCE_MANAGER") or ""),
+                   what=f"gsd-xsettings to set {dpi.strip()}")
+        self._start(["pipewire"], "pipewire")
+        wait_until(lambda: (self.runtime_dir / "pipewire-0").exists(), what="PipeWire")
+        self._start(["wireplumber"], "wireplumber")
+        # The shell starts in the overview, which covers the windows.
+        wait_until(self._leave_overview, timeout=30, interval=0.5, what="the overview to close")
+
+    def _leave_overview(self):
+        def shell_property(*args):
+            return self.run("gdbus", "call", "--session", "--dest", "org.gnome.Shell",
+                            "--object-path", "/org/gnome/Shell", "--method",
+                            f"org.freedesktop.DBus.Properties.{args[0]}", "org.gnome.Shell",
+                            *args[1:])
+        if "true" in shell_property("Get", "OverviewActive"):
+            shell_property("Set", "OverviewActive", "<false>")
+            return False
+        return True
+
+
+class PlasmaX11Session(CompositorSession):
+    """KDE Plasma 5.27 on X11: kwin_x11 and plasmashell with its default
+    panel at the bottom, on Xvfb, with kded5 for the StatusNotifierWatcher
+    that the panel's system tray shows.
+
+    At scale 2 the screen has twice the pixels and the session is set up as
+    startplasma-x11 sets up a 200 % one: QT_SCREEN_SCALE_FACTORS for every
+    program (kscreen's ScreenScaleFactors, per output) and Xft.dpi 192 in the
+    X resources (the fonts' forced DPI), by which plasmashell scales itself.
+    """
+
+    NAME = "plasma-x11"
+    SUPPORTS_ABOVE = True
+    SUPPORTS_TASKBAR_STATE = True
+    TRAY = "sni"
+    # The panel is at the bottom; plasmashell sizes it by its fonts (44 px
+    # at 96 dpi, 84 at 192), so the session reads its edge once it is up.
+    panel_top = None
+
+    def __init__(self, scale=1, user=None):
+        super().__init__(user=user)
+        self.scale = scale
+        self.size = scaled(SCREEN_SIZE, scale)
+
+    def _base_env(self):
+        env = super()._base_env() | {"XDG_CURRENT_DESKTOP": "KDE", "KDE_FULL_SESSION": "true",
+                                     "KDE_SESSION_VERSION": "5", "XDG_SESSION_TYPE": "x11",
+                                     "DESKTOP_SESSION": "plasma"}
+        env.pop("WAYLAND_DISPLAY", None)
+        if self.scale != 1:
+            env["QT_SCREEN_SCALE_FACTORS"] = f"screen={self.scale:g};"  # Xvfb's one output
+        return env
+
+    def _start_desktop(self):
+        self._start_xvfb()
+        self._start_buses()
+        if self.scale != 1:
+            subprocess.run(self._as_user(["xrdb", "-merge", "-nocpp"]), env=self._base_env(),
+                           input=f"Xft.dpi: {round(96 * self.scale)}\n".encode(), check=True,
+                           capture_output=True, timeout=30)
+        kwin = self._start(["kwin_x11"], "kwin_x11")
+        wait_until(lambda: kwin.running and self._ok(["wmctrl", "-m"]), what="kwin_x11")
+        self._start(["kded5"], "kded5")
+        shell = self._start(["plasmashell", "--no-respawn"], "plasmashell")
+        w, h = self.size
+        seen = []
+
+        def panel_settled():
+            # The panel comes up at one height and may take its scaled
+            # height a moment later.
+            if not shell.running:
+                raise WaitTimeout(f"plasmashell exited with {shell.returncode}:\n{shell.log()}")
+            seen.append(self.workarea())
+            return (len(seen) > 2 and seen[-1] is not None and seen[-1] == seen[-2] == seen[-3]
+                    and seen[-1].height < h and seen[-1])
+        area = wait_until(panel_settled, timeout=60, interval=0.5,
+                          what="plasmashell's panel in _NET_WORKAREA")
+        self.panel_top = area.y + area.height  # screen pixels
+        wait_until(lambda: shell.pid in self.sni_hosts(), timeout=30,
+                   what="the panel's system tray on the session bus")
+
+    def tray_host_pid(self):
+        """The process that shows the tray: plasmashell."""
+        return next(p.pid for p in self.procs if p.name == "plasmashell")
+
+    def drag(self, start, end, steps=10, button=1, step_delay=0.02):
+        super().drag(start, end, steps=steps, button=button, step_delay=step_delay)
+        self.mouse_move(self.size[0] // 2, 5)  # off the widget and the panel
+
+    def _screenshot(self, path):
+        self.run("import", "-window", "root", path)
 
 
 def _children(pid):
@@ -581,7 +814,7 @@ def _mutter_shot(path):
         call(session, service + ".Session", "Stop")
 
 
-def _mutter_drag(x0, y0, x1, y1, steps=10, step_delay=0.05):
+def _mutter_drag(x0, y0, x1, y1, steps=10, step_delay=0.05, park=(0, 0)):
     """A left-button drag through mutter's remote desktop: input of the
     compositor's own, as a mouse's. Absolute motion needs a screen-cast
     stream of the monitor tied to the remote-desktop session."""
@@ -636,7 +869,7 @@ def _mutter_drag(x0, y0, x1, y1, steps=10, step_delay=0.05):
         time.sleep(step_delay)
         button(False)
         time.sleep(0.1)
-        move(0, 0)  # the cursor out of later screenshots' way
+        move(*park)  # the cursor out of later screenshots' way
     finally:
         call(rd, session, rd + ".Session", "Stop")
     return 0
@@ -663,11 +896,12 @@ def _wm_delete(window):
 def main(argv):
     if len(argv) == 2 and argv[0] == "mutter-shot":
         return _mutter_shot(argv[1])
-    if len(argv) == 6 and argv[0] == "mutter-drag":
-        return _mutter_drag(*(int(a) for a in argv[1:5]), step_delay=float(argv[5]))
+    if len(argv) == 9 and argv[0] == "mutter-drag":
+        return _mutter_drag(*(int(a) for a in argv[1:5]), step_delay=float(argv[5]),
+                            steps=int(argv[6]), park=(int(argv[7]), int(argv[8])))
     if len(argv) == 2 and argv[0] == "wm-delete":
         return _wm_delete(argv[1])
-    sys.stderr.write(f"usage: {sys.argv[0]} mutter-shot PNG | mutter-drag X0 Y0 X1 Y1 DELAY"
+    sys.stderr.write(f"usage: {sys.argv[0]} mutter-shot PNG | mutter-drag X0 Y0 X1 Y1 DELAY STEPS PX PY"
                      " | wm-delete WINDOW\n")
     return 2
 
