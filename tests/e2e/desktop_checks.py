@@ -351,9 +351,10 @@ class SessionChecks:
             self.fail(f"{what}: window at {s.geometry(win)}, not {expected}")
         return expected
 
-    def launch_at(self, place=None, snap=False):
+    def launch_at(self, place=None, snap=False, keep_as=None):
         """The program from a new install, placed by its settings file
-        (place in device-independent pixels; None: no file)."""
+        (place in device-independent pixels; None: no file); keep_as names
+        a screenshot kept of it, taken before its place is checked."""
         s = self.session
         install = s.install()
         lines = []
@@ -365,6 +366,9 @@ class SessionChecks:
         if lines:
             write_ini(s, install, helpers.file_bytes(lines))
         w = self.launch(install=install)
+        if keep_as:
+            time.sleep(1.5)  # the first frames reach the screen
+            s.capture(keep_as=keep_as)
         expected = self.px(*(place or at(DESIGN_GEOMETRY)))
         self.settled(w.window, expected, "the start place")
         return w
@@ -377,11 +381,8 @@ class SessionChecks:
         for label, place in (("no settings file: the design place", None),
                              ("the stored place", STORED_PLACE)):
             with self.subTest(label):
-                w = self.launch_at(place)
-                if place is None:
-                    time.sleep(1.0)  # the first frames reach the screen
-                    s.capture(keep_as=f"{s.NAME}-{s.scale:g}x.png")
-                w.stop()
+                shot = f"{s.NAME}-{s.scale:g}x.png" if place is None else None
+                self.launch_at(place, keep_as=shot).stop()
 
     def test_press_without_moving_leaves_it_in_place(self):
         s = self.session

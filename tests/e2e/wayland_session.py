@@ -531,6 +531,7 @@ SYSTEM_BUS_CONFIG = """\
     <allow user="*"/>
     <allow own="*"/>
     <allow send_destination="*"/>
+    <allow receive_sender="*"/>
   </policy>
 </busconfig>
 """
