@@ -17,6 +17,9 @@ Figures, per program:
              after the wall-clock second its time label's accessible name
              changed, from an AT-SPI listener; the listener's own delay is
              measured with the same path on bench-floor --probe.
+  scale 2    (the widget only) the idle figures again on a desktop of twice
+             the density: Xvfb 2560x1600 with QT_SCALE_FACTOR=2, the same
+             layout in twice the pixels, beside the scale-1 rounds.
 """
 
 import argparse
@@ -45,6 +48,9 @@ TARGETS = ["zorelik", "xclock", "conky", "floor", "naive"]
 CLASSES = {"zorelik": "zorelik", "xclock": "xclock", "conky": "conky", "floor": "bench-floor",
            "naive": "bench-floor", "probe": "bench-floor"}
 REFERENCES = ["xclock", "conky", "floor"]
+# The high-DPI round: the 1280x800 desktop at twice the density.
+SCALE2_SCREEN = (2560, 1600)
+SCALE2_ENV = {"QT_SCALE_FACTOR": "2"}
 LABELS = {
     "zorelik": "zorelik",
     "xclock": "xclock -digital -update 1",
@@ -233,10 +239,10 @@ class Bench:
 
     # ---- figures ---------------------------------------------------------
 
-    def idle(self, target):
+    def idle(self, target, env=None):
         if self.args.wait_quiet:
             wait_quiet(self.args.wait_quiet)
-        proc, t0 = self.start(target)
+        proc, t0 = self.start(target, env=env)
         try:
             self.wait_mapped(target, proc, t0)
             time.sleep(self.args.settle)
@@ -675,8 +681,33 @@ def figures_table(result):
                      f"{fmt(v.get('peak_rss_mib'))} | {fmt(v.get('uss_mib'))} | "
                      f"{fmt(v.get('pss_mib'))} | {fmt(v.get('start_ms'))} |")
     lines.append("")
+    lines += scale_table(result)
     if result.get("figures_plot"):
         lines += [f"![idle cost figures]({Path(result['figures_plot']).name})", ""]
+    return lines
+
+
+def scale_table(result):
+    """zorelik's idle cost at scale 1 and at scale 2: its CPU (schedstat run
+    time of all threads, kernel time included) and its X server's meanwhile."""
+    s2 = result.get("scale2")
+    if not s2:
+        return []
+    one, two = result["median"]["zorelik"], s2["median"]
+    w, h = s2["screen"]
+    env = " ".join(f"{k}={v}" for k, v in s2["env"].items())
+    lines = ["| zorelik idle | screen | CPU ms/min (schedstat) | X server ms/min | together | "
+             "vol cs/s | peak RSS MiB | USS MiB |",
+             "|---|---|--:|--:|--:|--:|--:|--:|"]
+    for label, screen, v in (("scale 1", "1280x800", one), (f"scale 2 ({env})", f"{w}x{h}", two)):
+        run, x = v.get("run_ms_per_min"), v.get("xvfb_ms_per_min")
+        both = None if run is None or x is None else run + x
+        lines.append(f"| {label} | {screen} | {fmt(run)} | {fmt(x)} | {fmt(both)} | "
+                     f"{fmt(v.get('vcs_per_s'), 2)} | {fmt(v.get('peak_rss_mib'))} | "
+                     f"{fmt(v.get('uss_mib'))} |")
+    d1, d2 = result.get("desktop") or {}, s2.get("desktop") or {}
+    lines += ["", f"The X server alone: {fmt(d1.get('xvfb_ms_per_min'))} ms/min at 1280x800, "
+              f"{fmt(d2.get('xvfb_ms_per_min'))} ms/min at {w}x{h}.", ""]
     return lines
 
 
@@ -820,6 +851,23 @@ def plot_figures(result, path):
 
 # ---- main ------------------------------------------------------------------------
 
+def scale2_round(args):
+    """The widget's idle rounds on a desktop of twice the density, and that
+    desktop's X server alone."""
+    runs = {}
+    with XSession(size=SCALE2_SCREEN) as s:
+        b = Bench(s, args)
+        for rnd in range(args.runs):
+            log(f"scale 2 idle round {rnd + 1}/{args.runs}: zorelik")
+            for k, v in b.idle("zorelik", env=SCALE2_ENV).items():
+                runs.setdefault(k, []).append(v)
+        log("scale 2 idle: the desktop alone")
+        desktop = b.desktop_idle()
+    return {"screen": list(SCALE2_SCREEN), "env": SCALE2_ENV, "runs": runs,
+            "median": {k: median(v) for k, v in runs.items() if k != "threads"},
+            "desktop": desktop}
+
+
 def machine(args):
     def sh(*argv):
         try:
@@ -887,6 +935,8 @@ def main(argv=None):
                         "with this priority (10), so that other work on a shared machine "
                         "does not delay or interrupt their ticks, as on an otherwise idle "
                         "desktop; 0 runs them at the normal priority")
+    p.add_argument("--no-scale2", dest="scale2", action="store_false",
+                   help="skip the idle rounds at scale 2 (Xvfb 2560x1600, QT_SCALE_FACTOR=2)")
     p.add_argument("--wait-quiet", type=float, default=0, metavar="S",
                    help="before each measurement wait up to S s for the machine to be "
                         "under 25%% busy (for shared machines)")
@@ -915,7 +965,7 @@ def main(argv=None):
     result = {"date": dt.datetime.now().strftime("%Y-%m-%d %H:%M"),
               "settings": {k: getattr(args, k) for k in
                            ("short", "idle", "settle", "runs", "launches", "ticks", "probe",
-                            "callgrind", "boosted")},
+                            "callgrind", "boosted", "scale2")},
               "machine": machine(args)}
     with XSession() as s:
         b = Bench(s, args)
@@ -951,6 +1001,9 @@ def main(argv=None):
                     "skipped": 0, "doubled": 0, "early": 0, "samples": []}
         tick["wanted"] = args.ticks
 
+    if args.scale2:
+        result["scale2"] = scale2_round(args)
+
     result["machine"]["load_end"] = Path("/proc/loadavg").read_text().split()[0]
     result["runs"] = runs
     result["median"] = {t: {k: median(v) for k, v in runs[t].items() if k != "threads"}
@@ -976,6 +1029,8 @@ def main(argv=None):
         missing.append("tick events")
     if tick["listener_delay_ms"].get("n", 0) < 1:
         missing.append("listener probe events")
+    if args.scale2 and result["scale2"]["median"].get("run_ms_per_min") is None:
+        missing.append("zorelik at scale 2")
     missing += errors
     if missing:
         log("missing: " + ", ".join(missing))
