@@ -414,12 +414,15 @@ class SessionChecks:
         s = self.session
         w = self.launch_at(STORED_PLACE, snap=True)
         self.wait_shown(w.window)
-        for label, proposed, expected in self.snap_cases():
+        for i, (label, proposed, expected) in enumerate(self.snap_cases()):
             with self.subTest(label):
                 g = s.geometry(w.window)
                 start = self.skin_point(g)
                 end = (self.px(proposed[0] + SKIN[0]), self.px(proposed[1] + SKIN[1]))
                 s.drag(start, end, step_delay=DRAG_STEP)
+                if i == 0:  # against the panel
+                    time.sleep(0.5)
+                    s.capture(keep_as=f"{s.NAME}-{s.scale:g}x-snapped.png")
                 self.settled(w.window, self.px(*expected), f"dropped at {proposed}")
 
     def test_tray(self):
