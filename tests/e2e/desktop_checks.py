@@ -346,7 +346,8 @@ class SessionChecks:
         s = self.session
         expected = Geometry(*place, *self.px(*SIZE))
         try:
-            wait_until(lambda: s.geometry(win) == expected, timeout=10, what=f"{what} at {expected}")
+            wait_until(lambda: s.geometry(win) == expected, timeout=10,
+                       what=f"{what} at {expected}")
         except WaitTimeout:
             self.fail(f"{what}: window at {s.geometry(win)}, not {expected}")
         return expected

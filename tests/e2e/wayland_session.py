@@ -902,8 +902,8 @@ def main(argv):
                             steps=int(argv[6]), park=(int(argv[7]), int(argv[8])))
     if len(argv) == 2 and argv[0] == "wm-delete":
         return _wm_delete(argv[1])
-    sys.stderr.write(f"usage: {sys.argv[0]} mutter-shot PNG | mutter-drag X0 Y0 X1 Y1 DELAY STEPS PX PY"
-                     " | wm-delete WINDOW\n")
+    sys.stderr.write(f"usage: {sys.argv[0]} mutter-shot PNG"
+                     " | mutter-drag X0 Y0 X1 Y1 DELAY STEPS PX PY | wm-delete WINDOW\n")
     return 2
 
 
