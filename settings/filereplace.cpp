@@ -378,18 +378,33 @@ bool holds(int fd, QByteArrayView bytes) {
     return content == bytes;
 }
 
+// A shorter content goes over the old one with blank lines after it, up to
+// the old length, before the file is cut: a kill between the two then leaves
+// the new values and some blank lines, not the old file's last bytes.
+QByteArray withBlankLinesTo(QByteArrayView content, qsizetype length) {
+    QByteArray padded = content.toByteArray();
+    const qsizetype gap = length - content.size();
+    if (gap <= 0)
+        return padded;
+    if (gap % 2 != 0)
+        padded += '\n';
+    padded += QByteArray("\r\n").repeated(gap / 2);
+    return padded;
+}
+
 } // namespace
 
 bool rewriteInPlace(int fd, QByteArrayView path, QByteArrayView before, QByteArrayView after) {
-    const qsizetype common = std::min(before.size(), after.size());
+    const QByteArray written = withBlankLinesTo(after, before.size());
+    const qsizetype common = std::min(before.size(), written.size());
     qsizetype from = 0;
-    while (from < common && before[from] == after[from])
+    while (from < common && before[from] == written[from])
         ++from;
     if (!after.isEmpty() && !reserve(fd, path, after.size(), before.size()))
         return false;
 
     const char *failedStep = nullptr;
-    if (!writeAllAt(fd, after.sliced(from), off_t(from)))
+    if (!writeAllAt(fd, QByteArrayView(written).sliced(from), off_t(from)))
         failedStep = "write the new content";
     else if (after.size() < before.size() && ::ftruncate(fd, off_t(after.size())) != 0)
         failedStep = "cut it to its new length";

@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
@@ -109,6 +110,7 @@ private slots:
     void keepsModeAndOwner();
     void failedStepLeavesFileAlone_data();
     void failedStepLeavesFileAlone();
+    void stopBeforeTheCutLeavesNewValues();
     void fullDiskLeavesFileAlone_data();
     void fullDiskLeavesFileAlone();
     void removesAbandonedTemporaryFiles();
@@ -345,6 +347,28 @@ void TestProfileDurability::failedStepLeavesFileAlone() {
     faults::disarmAll();
     QVERIFY(write(path, placementSection, u"Top"_s, top));
     QCOMPARE(readFile(path), withTop(top));
+}
+
+// A writer stopped after writing a shorter content in place but before
+// cutting the file (here: the cut fails, and so does putting the old bytes
+// back) leaves the new values and blank lines, never a piece of the old file.
+void TestProfileDurability::stopBeforeTheCutLeavesNewValues() {
+    const QString path = m_dir + u"/зорелік.ini"_s;
+    QVERIFY(writeFile(path, handWritten));
+    faults::arm("openat(create)", 1, EACCES); // in place
+    faults::arm("ftruncate", 1, EIO);
+    faults::arm("pwrite", 2, EIO);
+    QVERIFY(!write(path, placementSection, u"Top"_s, 7));
+    QVERIFY(faults::fired("ftruncate") && faults::fired("pwrite"));
+    faults::disarmAll();
+
+    const QByteArray bytes = readFile(path);
+    const QByteArray wanted = withTop(7);
+    QCOMPARE(bytes.size(), handWritten.size());
+    QCOMPARE(bytes.first(wanted.size()), wanted);
+    const QByteArray tail = bytes.sliced(wanted.size());
+    QVERIFY2(std::all_of(tail.begin(), tail.end(), [](char c) { return c == '\r' || c == '\n'; }),
+             tail.constData());
 }
 
 void TestProfileDurability::fullDiskLeavesFileAlone_data() {
