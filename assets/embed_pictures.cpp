@@ -3,7 +3,10 @@
 // the program draws its face without decoding pictures or scanning for image
 // plugins while it starts.
 //
-//   embed_pictures <out.cpp> <name>=<file.png>...
+//   embed_pictures <out.cpp> <name>=<file.png>... [--drawings <name>...]
+//
+// Each name after --drawings gathers <name>_x1, <name>_x1_5 and <name>_x2
+// into one Drawings.
 #include <QFile>
 #include <QImage>
 #include <QTextStream>
@@ -20,8 +23,11 @@ int main(int argc, char *argv[]) {
            "#include \"assets/pictures.h\"\n\n"
            "namespace zorelik::assets {\n\n";
     QString table;
-    for (int i = 2; i < argc; ++i) {
+    int i = 2;
+    for (; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("--drawings"))
+            break;
         const qsizetype eq = arg.indexOf(u'=');
         const QString name = arg.left(eq);
         const QString path = arg.mid(eq + 1);
@@ -47,6 +53,9 @@ int main(int argc, char *argv[]) {
                      .arg(image.height())
                      .arg(alpha ? u"true" : u"false");
     }
+    for (++i; i < argc; ++i)
+        table += QStringLiteral("const Drawings %1{%1_x1, %1_x1_5, %1_x2};\n")
+                     .arg(QString::fromLocal8Bit(argv[i]));
     out << table << "\n} // namespace zorelik::assets\n";
     out.flush();
 

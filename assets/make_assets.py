@@ -6,6 +6,7 @@ Dev tool only: the PNGs are committed, so the build never runs Python.
 Run with Debian's python3-pil: /usr/bin/python3 assets/make_assets.py
 """
 
+import math
 import os
 
 from PIL import Image, ImageDraw
@@ -114,6 +115,103 @@ def make_skin():
 def make_indicator(pattern, x0, y0):
     img = Image.new("RGB", (10, 12), HEADER)
     stamp(img, x0, y0, pattern, YELLOW, HEADER, YELLOW_HI)
+    return img
+
+
+# --- the face's pictures for high-DPI screens ---------------------------
+#
+# The same geometry at 1.5 and 2 device pixels to a pixel. The panel's
+# edges stay hard, so that no pixel blends the panel with the magenta key;
+# the symbols are drawn as strokes, antialiased only against the header.
+
+SCALES = {"@1.5x": 1.5, "@2x": 2}
+SS = 8  # supersampling of the strokes
+
+
+def edge(v, k):
+    return int(math.floor(v * k + 0.5))
+
+
+# Strokes in 1x picture coordinates (pixel edges at whole numbers), relative
+# to each symbol's box: polylines as (width, points); arcs as
+# (width, centre, radius, start, end) in degrees, clockwise from +x; dots as
+# boxes.
+CHECK_STROKES = {"lines": [(1.7, [(0.4, 4.6), (3.3, 8.3), (9.6, 0.4)])]}
+QUESTION_STROKES = {
+    "arcs": [(1.6, (3.0, 2.4), 2.1, 180, 400)],
+    "lines": [(1.6, [(4.6, 3.7), (3.0, 5.2), (3.0, 5.7)])],
+    "dots": [(2.0, 7.0, 4.0, 9.0)],
+}
+CROSS_STROKES = {"lines": [(1.5, [(0.5, 0.5), (8.5, 8.5)]), (1.5, [(8.5, 0.5), (0.5, 8.5)])]}
+
+
+def coverage(size, k, x0, y0, strokes):
+    """Coverage (0..1 per pixel, an 'L' image) of strokes placed at (x0, y0)."""
+    w, h = size
+    f = k * SS
+    mask = Image.new("L", (w * SS, h * SS), 0)
+    d = ImageDraw.Draw(mask)
+
+    def pt(p):
+        return ((x0 + p[0]) * f, (y0 + p[1]) * f)
+
+    for width, points in strokes.get("lines", []):
+        pts = [pt(p) for p in points]
+        d.line(pts, fill=255, width=max(1, round(width * f)), joint="curve")
+        r = width * f / 2
+        for x, y in pts:
+            d.ellipse((x - r, y - r, x + r, y + r), fill=255)
+    for width, centre, radius, start, end in strokes.get("arcs", []):
+        cx, cy = pt(centre)
+        r = (radius + width / 2) * f
+        d.arc((cx - r, cy - r, cx + r, cy + r), start, end, fill=255,
+              width=max(1, round(width * f)))
+    for bx0, by0, bx1, by1 in strokes.get("dots", []):
+        d.rectangle(pt((bx0, by0)) + tuple(v - 1 for v in pt((bx1, by1))), fill=255)
+    return mask.resize((w, h), Image.BOX)
+
+
+def stroke(img, k, x0, y0, strokes, ink, bg):
+    cover = coverage(img.size, k, x0, y0, strokes)
+    for y in range(img.size[1]):
+        for x in range(img.size[0]):
+            c = cover.getpixel((x, y)) / 255
+            if c > 0:
+                img.putpixel((x, y), mix(bg, ink, c))
+
+
+def make_skin_at(k):
+    w, h = math.ceil(107 * k), math.ceil(121 * k)
+    img = Image.new("RGB", (w, h), MAGENTA)
+    left, top, right, bottom = edge(4, k), edge(3, k), edge(104, k), edge(118, k)
+    radius = 3 * k
+    for y in range(top, bottom):
+        for x in range(left, right):
+            # Whole pixels in or out of the rounded panel, by their centres.
+            cx = min(max(x + 0.5, left + radius), right - radius)
+            cy = min(max(y + 0.5, top + radius), bottom - radius)
+            if math.hypot(x + 0.5 - cx, y + 0.5 - cy) > radius:
+                continue
+            if y < edge(23, k):
+                colour = HEADER
+            elif y < edge(24, k):
+                colour = HEADER_EDGE
+            else:
+                colour = BODY
+            img.putpixel((x, y), colour)
+    for y in range(edge(86, k), edge(87, k)):
+        for x in range(edge(10, k), edge(98, k)):
+            end = x < edge(11, k) or x >= edge(97, k)
+            img.putpixel((x, y), RULE_END if end else LIGHT)
+    stroke(img, k, 7, 8, CHECK_STROKES, LIGHT, HEADER)
+    stroke(img, k, 81, 8, QUESTION_STROKES, LIGHT, HEADER)
+    stroke(img, k, 91, 8, CROSS_STROKES, LIGHT, HEADER)
+    return img
+
+
+def make_indicator_at(k, strokes, x0, y0):
+    img = Image.new("RGB", (math.ceil(10 * k), math.ceil(12 * k)), HEADER)
+    stroke(img, k, x0, y0, strokes, YELLOW, HEADER)
     return img
 
 
@@ -326,6 +424,10 @@ def main():
     save(make_skin(), "skin.png")
     save(make_indicator(CHECK, 0, 1), "check.png")
     save(make_indicator(QUESTION, 2, 1), "question.png")
+    for suffix, k in SCALES.items():
+        save(make_skin_at(k), "skin%s.png" % suffix)
+        save(make_indicator_at(k, CHECK_STROKES, 0, 1), "check%s.png" % suffix)
+        save(make_indicator_at(k, QUESTION_STROKES, 2, 1), "question%s.png" % suffix)
     for size in ICON_SIZES:
         icon = draw_icon_16() if size == 16 else draw_icon(size)
         save(icon, "icon-%d.png" % size)

@@ -20,10 +20,18 @@ struct Picture {
     }
 };
 
-// The face's pictures (skin.png, check.png, question.png).
-extern const Picture skin;
-extern const Picture check;
-extern const Picture question;
+// A face picture drawn at 1, 1.5 and 2 device pixels to a pixel
+// (name.png, name@1.5x.png, name@2x.png).
+struct Drawings {
+    const Picture &x1;
+    const Picture &x1_5;
+    const Picture &x2;
+};
+
+// The face's pictures.
+extern const Drawings skin;
+extern const Drawings check;
+extern const Drawings question;
 
 // The application icon's hand-drawn sizes (icon-16.png to icon-128.png).
 extern const Picture icon16;

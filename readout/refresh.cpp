@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include <QDateTime>
-#include <QWindow>
 
 #include "readout/datetexts.h"
 #include "readout/secondtimer.h"
@@ -42,18 +41,4 @@ void TForm1::Timer1Timer() {
 
 void TForm1::Timer2Timer() {
     showTime(timeLabelText(QTime::currentTime(), m_timeSettings));
-}
-
-void TForm1::showTime(const QString &text) {
-    // Paint now rather than at the next pass of the event loop, so the new
-    // second shows right at the boundary; only the digits that changed.
-    const std::optional<QRect> change = Label9->changeCaption(text);
-    if (!change || !Label9->isVisible())
-        return;
-    repaintFaceNow(change->translated(Label9->pos()));
-    // A few seconds after the face first shows, when start-up's repaints
-    // are over, the clock's next minute is painted ahead.
-    if (m_exposedTicks < 3 && windowHandle() && windowHandle()->isExposed() &&
-        ++m_exposedTicks == 3)
-        warmClockTiles();
 }

@@ -6,11 +6,11 @@
 #include <QRawFont>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
-// A label reads as its caption: QLabel's own text stays empty (see
-// TLabel::changeCaption).
+// A label reads as its caption.
 class LabelAccessible : public QAccessibleWidget {
 public:
     explicit LabelAccessible(TLabel *label) : QAccessibleWidget(label, QAccessible::StaticText) {}
@@ -63,11 +63,13 @@ QFont faceFont(int pixelHeight, bool bold) {
     return font;
 }
 
-TImage::TImage(QWidget *parent, const QRect &geometry, const QPixmap &picture)
-    : QWidget(parent), m_picture(picture) {
+TImage::TImage(QWidget *parent, const QRect &geometry, const QList<ScaledPicture> &drawings)
+    : QWidget(parent), m_drawings(drawings) {
     installAccessibleFactory();
     setGeometry(geometry);
     setContextMenuPolicy(Qt::NoContextMenu);
+    std::sort(m_drawings.begin(), m_drawings.end(),
+              [](const ScaledPicture &a, const ScaledPicture &b) { return a.scale < b.scale; });
 }
 
 // The hint is also the accessible name (see faceAccessible) and the
@@ -78,26 +80,33 @@ void TImage::setHint(const QString &hint) {
     announce(this, QAccessible::NameChanged);
 }
 
-bool composedByWindow(const QWidget *element) {
-    const QWidget *window = element->parentWidget();
-    return window && window->testAttribute(Qt::WA_TranslucentBackground);
+QSize TImage::pictureSize() const {
+    return m_drawings.isEmpty() ? QSize() : m_drawings.front().pixels.size();
 }
 
-void TImage::draw(QPainter &painter) const {
-    if (!m_picture.isNull())
-        painter.drawPixmap(0, 0, m_picture);
-}
-
-void TImage::paintEvent(QPaintEvent *) {
-    if (composedByWindow(this))
-        return;
-    QPainter painter(this);
-    draw(painter);
+QImage TImage::pixelsFor(qreal dpr) const {
+    if (m_drawings.isEmpty())
+        return {};
+    const ScaledPicture *source = &m_drawings.back();
+    for (const ScaledPicture &drawing : m_drawings) {
+        if (qFuzzyCompare(drawing.scale, dpr))
+            return drawing.pixels;
+        if (drawing.scale > dpr) {
+            source = &drawing;
+            break;
+        }
+    }
+    if (!m_resized.pixels.isNull() && qFuzzyCompare(m_resized.scale, dpr))
+        return m_resized.pixels;
+    const QSize size = pictureSize();
+    const QSize target(qCeil(size.width() * dpr), qCeil(size.height() * dpr));
+    m_resized = {source->pixels.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation), dpr};
+    return m_resized.pixels;
 }
 
 TLabel::TLabel(QWidget *parent, QPoint topLeft, const QString &text, const QFont &font,
                const QColor &colour)
-    : QLabel(parent) {
+    : QWidget(parent) {
     // One line, left to right, as QPainter::drawText lays out a single-line
     // label.
     QTextOption option(Qt::AlignLeft);
@@ -106,14 +115,10 @@ TLabel::TLabel(QWidget *parent, QPoint topLeft, const QString &text, const QFont
     option.setFlags(QTextOption::IncludeTrailingSpaces);
     m_layout.setTextOption(option);
     m_layout.setCacheEnabled(true);
-    setWordWrap(false);
-    setMargin(0);
-    setIndent(0);
     setFont(font);
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, colour);
     setPalette(pal);
-    setAutoFillBackground(false);
     setContextMenuPolicy(Qt::NoContextMenu);
     move(topLeft);
     installAccessibleFactory();
@@ -141,77 +146,52 @@ bool TLabel::setCaption(const QString &text) {
     return change.has_value();
 }
 
-// QLabel's own text stays empty: the label draws its caption itself, and
-// QLabel would mark its whole box for repainting at each change, and tell
-// assistive technology of it even before the window is shown.
+// The text is laid out afresh at every change: kerning, and glyphs that
+// reach past their neighbours, make any shortcut that keeps the old places
+// wrong for some fonts. What changed is every glyph that is not the same
+// glyph of the same font in the same place, old and new.
 std::optional<QRect> TLabel::changeCaption(const QString &text) {
     if (text == m_caption)
         return std::nullopt;
-    const std::optional<QRect> swapped =
-        m_prepared ? swapDigits(m_caption, text, m_glyphs) : std::nullopt;
     m_caption = text;
     announce(this, QAccessible::NameChanged);
     if (!m_prepared)
         return rect();
-    if (swapped)
-        return swapped;
+    const QList<Glyph> shown = placedGlyphs();
     layOut();
     fitToText();
-    return rect();
-}
-
-// Puts the glyphs of text in place of those of shown in glyphs, when the two
-// texts differ only in digits and every character has a glyph of its own:
-// the places, and so the size, stay as they are. Returns the area to
-// repaint; glyphs stay as they are when it cannot.
-std::optional<QRect> TLabel::swapDigits(const QString &shown, const QString &text,
-                                        Glyphs &glyphs) const {
-    if (!m_digitGlyphs || glyphs.runs.size() != 1 || text.size() != shown.size())
-        return std::nullopt;
-    QGlyphRun &run = glyphs.runs.front();
-    QList<quint32> indexes = run.glyphIndexes();
-    if (indexes.size() != shown.size())
-        return std::nullopt;
-    const QRawFont font = run.rawFont();
-    const QList<QPointF> places = run.positions();
-    QList<QRectF> ink = glyphs.ink;
+    const QList<Glyph> now = placedGlyphs();
     QRectF change;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == shown[i])
+    for (qsizetype i = 0; i < std::max(shown.size(), now.size()); ++i) {
+        if (i < shown.size() && i < now.size() && shown[i] == now[i])
             continue;
-        const int from = shown[i].unicode() - u'0';
-        const int to = text[i].unicode() - u'0';
-        if (from < 0 || from > 9 || to < 0 || to > 9 || indexes[i] != (*m_digitGlyphs)[from])
-            return std::nullopt;
-        indexes[i] = (*m_digitGlyphs)[to];
-        change |= ink[i];
-        ink[i] = inkOf(font, indexes[i], places[i]);
-        change |= ink[i];
+        if (i < shown.size())
+            change |= shown[i].reach;
+        if (i < now.size())
+            change |= now[i].reach;
     }
-    run.setGlyphIndexes(indexes);
-    glyphs.ink = ink;
-    return change.translated(textOrigin()).toAlignedRect() & rect();
+    return change.toAlignedRect();
 }
 
-void TLabel::rehearseChanges(const QStringList &texts,
-                             const std::function<void(const QRect &)> &paint) {
-    const Glyphs real = m_glyphs;
-    QString shown = m_caption;
-    for (const QString &next : texts) {
-        const std::optional<QRect> change = swapDigits(shown, next, m_glyphs);
-        if (!change)
-            break;
-        paint(*change);
-        shown = next;
+// Where each glyph can leave pixels, in the label's coordinates: its
+// outline's box, widened by two device-independent pixels each way for
+// hinting, the LCD filter's spread and the rounding of the box to device
+// pixels at any scale.
+QList<TLabel::Glyph> TLabel::placedGlyphs() const {
+    QList<Glyph> placed;
+    const QPointF origin = textOrigin();
+    for (const QGlyphRun &run : m_runs) {
+        const QRawFont font = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> places = run.positions();
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            const QPointF place = origin + places[i];
+            const QRectF reach =
+                font.boundingRect(glyphs[i]).translated(place).adjusted(-2, -2, 2, 2);
+            placed.append({font, glyphs[i], place, reach});
+        }
     }
-    m_glyphs = real;
-}
-
-// Where a glyph can leave ink, relative to the text's origin: its outline's
-// box, and a pixel more above and below, where the hinting may move it.
-// Antialiasing covers only the pixels the outline touches.
-QRectF TLabel::inkOf(const QRawFont &font, quint32 glyph, QPointF place) {
-    return font.boundingRect(glyph).translated(place).adjusted(0, -1, 0, 1);
+    return placed;
 }
 
 // The box is the text's natural width by the font's height, rounded up, as
@@ -225,105 +205,36 @@ void TLabel::layOut() {
         line.setPosition({0, 0});
     }
     m_layout.endLayout();
-    m_glyphs.runs = m_layout.glyphRuns();
-    m_glyphs.ink.clear();
-    for (const QGlyphRun &run : std::as_const(m_glyphs.runs)) {
-        const QRawFont font = run.rawFont();
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> places = run.positions();
-        for (qsizetype i = 0; i < glyphs.size(); ++i)
-            m_glyphs.ink.append(inkOf(font, glyphs[i], places[i]));
-    }
-    m_digitGlyphs.reset();
-    if (m_glyphs.runs.size() == 1) {
-        const QRawFont font = m_glyphs.runs.front().rawFont();
-        const QList<quint32> digits = font.glyphIndexesForString(QStringLiteral("0123456789"));
-        const QList<QPointF> advances = font.advancesForGlyphIndexes(digits);
-        if (digits.size() == 10 && !digits.contains(0u) &&
-            std::all_of(advances.begin(), advances.end(),
-                        [&](QPointF a) { return a == advances.front(); })) {
-            m_digitGlyphs.emplace();
-            std::copy(digits.begin(), digits.end(), m_digitGlyphs->begin());
-        }
-    }
+    m_runs = m_layout.glyphRuns();
     m_textSize = !m_caption.isEmpty()
                      ? QRectF(0, 0, line.naturalTextWidth(), m_textHeight).toAlignedRect().size()
-                     : QLabel::sizeHint();
+                     : QSize(0, qCeil(m_textHeight));
     updateGeometry();
 }
 
-void TLabel::paintEvent(QPaintEvent *) {
-    if (composedByWindow(this))
-        return;
-    QPainter painter(this);
-    draw(painter);
-}
-
-void TLabel::draw(QPainter &painter, const QRect &area) const {
+void TLabel::draw(QPainter &painter) const {
     painter.setPen(
         palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled, foregroundRole()));
     const QPointF origin = textOrigin();
-    for (const QGlyphRun &run : area.isNull() ? m_glyphs.runs : runsWithin(area))
+    for (const QGlyphRun &run : m_runs)
         painter.drawGlyphRun(origin, run);
 }
 
-// The glyphs that can leave ink within area, by run.
-QList<QGlyphRun> TLabel::runsWithin(const QRect &area) const {
-    QList<QGlyphRun> within;
-    const QPointF origin = textOrigin();
-    qsizetype k = 0; // the glyph's index over all runs
-    for (const QGlyphRun &run : m_glyphs.runs) {
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> places = run.positions();
-        QList<quint32> someGlyphs;
-        QList<QPointF> somePlaces;
-        for (qsizetype i = 0; i < glyphs.size(); ++i, ++k) {
-            if (m_glyphs.ink[k].translated(origin).intersects(area)) {
-                someGlyphs.append(glyphs[i]);
-                somePlaces.append(places[i]);
-            }
-        }
-        if (someGlyphs.isEmpty())
-            continue;
-        QGlyphRun some = run;
-        some.setGlyphIndexes(someGlyphs);
-        some.setPositions(somePlaces);
-        within.append(some);
-    }
-    return within;
-}
-
-// Sized to the text and fixed there: QLabel asks its parent to lay out
-// again at each text change (a posted event, another pass of the event loop
-// every second for the clock) unless its size cannot change.
+// Sized to the text and fixed there: a widget asks its parent to lay out
+// again at each size hint change (a posted event, another pass of the
+// event loop every second for the clock) unless its size cannot change.
 void TLabel::fitToText() {
     setFixedSize(sizeHint());
-}
-
-QByteArray TLabel::lookWithin(const QRect &area) const {
-    QByteArray look;
-    look.reserve(64);
-    const QPointF origin = textOrigin();
-    for (const QGlyphRun &run : runsWithin(area)) {
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> places = run.positions();
-        for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            const QPointF at = origin + places[i];
-            const qint32 item[] = {qint32(glyphs[i]), qRound(at.x() * 64), qRound(at.y() * 64)};
-            look.append(reinterpret_cast<const char *>(item), sizeof item);
-        }
-    }
-    return look;
 }
 
 // Centred vertically on the font's height, to the same fraction of a pixel
 // as QPainter::drawText centres a single line.
 QPointF TLabel::textOrigin() const {
-    return {0, (height() - m_textHeight) / 2};
+    return {0, (m_textSize.height() - m_textHeight) / 2};
 }
 
 void TLabel::changeEvent(QEvent *event) {
-    QLabel::changeEvent(event);
+    QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange && m_prepared) {
         m_prepared = false;
         prepare();

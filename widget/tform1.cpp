@@ -2,48 +2,41 @@
 #include "widget/tform1.h"
 
 #include <QApplication>
-#include <QBackingStore>
-#include <QBitmap>
-#include <QPaintEvent>
-#include <QPainter>
 #include <QPalette>
-#include <QStringList>
-#include <QTime>
 #include <QTimer>
 #include <QWindow>
 
 #include "assets/pictures.h"
 #include "widget/desktop.h"
 #include "widget/faceelements.h"
-#include "widget/translucency.h"
 #include "widget/x11.h"
 
 TForm1 *Form1 = nullptr;
 
 namespace {
 
-const QColor Magenta(255, 0, 255);
 const QColor Light3D(227, 227, 227);
 const QColor WindowColour(255, 255, 255);
 const QColor White(255, 255, 255);
 
 } // namespace
 
-TForm1::TForm1(const QByteArray &settingsPath, const QString &shownSettingsPath, QWidget *parent)
+TForm1::TForm1(const QByteArray &settingsPath, const QString &shownSettingsPath, QWidget *parent,
+               Surround surround)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_settingsPath(settingsPath),
       m_shownSettingsPath(shownSettingsPath) {
     Form1 = this;
     x11::prepare(); // answered while the window is built
     // Also the window's accessible name.
     setWindowTitle(Caption);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Magenta);
-    setPalette(pal);
-    if (desktopCompositesByAlpha()) {
+    if (surround == Surround::AsTheDesktopNeeds)
+        surround = desktopCompositesByAlpha() ? Surround::AlphaChannel : Surround::Shaped;
+    if (surround == Surround::AlphaChannel) {
         // The colour key and the opacity go into the pixels (see paintEvent).
         setAttribute(Qt::WA_TranslucentBackground);
     } else {
-        setAutoFillBackground(true);
+        // paintEvent paints every pixel.
+        setAttribute(Qt::WA_OpaquePaintEvent);
         setWindowOpacity(DesignOpacity / 255.0);
     }
     setAttribute(Qt::WA_AlwaysShowToolTips);
@@ -75,6 +68,8 @@ void TForm1::createNativeWindow() {
         overrideWindowFlags(flags & ~Qt::WindowStaysOnTopHint);
     winId();
     overrideWindowFlags(flags);
+    // A screen of another scale takes a shape of its own device pixels.
+    connect(windowHandle(), &QWindow::screenChanged, this, [this] { scheduleMaskUpdate(); });
 }
 
 TForm1::~TForm1() {
@@ -82,10 +77,20 @@ TForm1::~TForm1() {
         Form1 = nullptr;
 }
 
+namespace {
+
+// A compiled-in picture at every scale it was drawn at.
+QList<ScaledPicture> drawings(const zorelik::assets::Drawings &picture) {
+    return {{picture.x1.image(), 1}, {picture.x1_5.image(), 1.5}, {picture.x2.image(), 2}};
+}
+
+} // namespace
+
 void TForm1::createFace() {
-    const QPixmap skin = QPixmap::fromImage(zorelik::assets::skin.image());
-    const QPixmap check = QPixmap::fromImage(zorelik::assets::check.image());
-    const QPixmap question = QPixmap::fromImage(zorelik::assets::question.image());
+    const QList<ScaledPicture> skin = drawings(zorelik::assets::skin);
+    const QList<ScaledPicture> check = drawings(zorelik::assets::check);
+    const QList<ScaledPicture> question = drawings(zorelik::assets::question);
+    const QSize indicator(zorelik::assets::check.x1.width, zorelik::assets::check.x1.height);
 
     // Creation order is stacking order: later elements lie on top.
     Image1 = new TImage(this, QRect(1, -2, 113, 129), skin);
@@ -105,9 +110,9 @@ void TForm1::createFace() {
         new TLabel(this, {16, 39}, QStringLiteral(" ВШ \"Гомирь\" "), faceFont(11, false), White);
     Label8 = new TLabel(this, {18, 68}, ContactAddress, faceFont(9, false), White);
     Label9 = new TLabel(this, {16, 67}, QStringLiteral("Час:"), faceFont(12, false), White);
-    Image3 = new TImage(this, QRect(QPoint(8, 5), check.size()), check);
+    Image3 = new TImage(this, QRect(QPoint(8, 5), indicator), check);
     Image3->setHint(QStringLiteral("Відображати поверх вікон (Ввімкнено)"));
-    Image5 = new TImage(this, QRect(QPoint(80, 5), question.size()), question);
+    Image5 = new TImage(this, QRect(QPoint(80, 5), indicator), question);
     Image5->setHint(QStringLiteral("Інформація про програму (Відкрито)"));
     Image6 = new TImage(this, QRect(8, 5, 10, 12));
     Image6->setHint(QStringLiteral("Відображати поверх вікон (Вимкнено)"));
@@ -164,165 +169,8 @@ void TForm1::prepareFace() {
     }
 }
 
-void TForm1::paintEvent(QPaintEvent *event) {
-    prepareFace();
-    m_clockTiles.clear();
-    QWidget::paintEvent(event);
-    if (testAttribute(Qt::WA_TranslucentBackground)) {
-        QPainter painter(this);
-        paintFaceExactly(painter, event->rect());
-    }
-    FormPaint();
-    if (!TrayIcon && m_trayRegistration)
-        m_trayRegistration->start(0); // once this paint is on the screen
-}
-
 // The size is fixed, so that tiling window managers float the window
 // instead of resizing it, and no window manager changes it.
 void TForm1::resizeTo(QSize size) {
     setFixedSize(size);
-}
-
-// The face as the window shows it within area: the elements that are not
-// hidden, in stacking order, on the magenta background.
-QImage TForm1::composeFace(const QRect &area) const {
-    QImage face(area.size(), QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&face);
-    painter.translate(-area.topLeft());
-    paintFace(painter, area);
-    return face;
-}
-
-void TForm1::paintFace(QPainter &painter, const QRect &area) const {
-    painter.fillRect(area, Magenta);
-    for (QObject *child : children()) {
-        auto *element = qobject_cast<QWidget *>(child);
-        if (!element || element->isHidden() || !element->geometry().intersects(area))
-            continue;
-        painter.save();
-        painter.translate(element->pos());
-        if (auto *image = qobject_cast<TImage *>(element))
-            image->draw(painter);
-        else if (auto *label = qobject_cast<TLabel *>(element))
-            label->draw(painter, area.translated(-element->pos()));
-        painter.restore();
-    }
-}
-
-// Paints area of the face into the window's backing store and shows it at
-// once, as a repaint of the window would, but without the widget repaint
-// machinery: the clock's tick is the widget's one steady cost.
-void TForm1::repaintFaceNow(const QRect &area) {
-    QBackingStore *store = backingStore();
-    const QWindow *window = windowHandle();
-    // Until the window is first shown on the screen its backing store has
-    // nothing to paint into; Qt paints the whole face then.
-    if (!store || !window || !window->isExposed() || store->size() != size() ||
-        !store->paintDevice()) {
-        update(area);
-        return;
-    }
-    FormPaint();
-    const QRegion region(area);
-    store->beginPaint(region);
-    QImage *image = storeImage();
-    const QByteArray look = image ? clockLook(area) : QByteArray();
-    const QImage *tile = image ? m_clockTiles.find(look) : nullptr;
-    if (!tile || !copyTile(*image, area.topLeft(), *tile)) {
-        QPainter painter(store->paintDevice());
-        painter.setClipRect(area);
-        paintFaceExactly(painter, area);
-        painter.end();
-        if (image)
-            m_clockTiles.keep(look, image->copy(area));
-    }
-    store->endPaint();
-    store->flush(region);
-}
-
-// The backing store's pixels, where they are a plain image at one pixel per
-// pixel of the window.
-QImage *TForm1::storeImage() const {
-    QBackingStore *store = backingStore();
-    auto *image = store ? dynamic_cast<QImage *>(store->paintDevice()) : nullptr;
-    return image && image->devicePixelRatio() == 1 ? image : nullptr;
-}
-
-// What the window shows within area, as far as the ticks change it: only
-// the clock's glyphs change between its tiles' paints; anything else that
-// changes the face repaints the window, and that clears them.
-QByteArray TForm1::clockLook(const QRect &area) const {
-    const qint32 box[] = {area.x(), area.y(), area.width(), area.height()};
-    return QByteArray(reinterpret_cast<const char *>(box), sizeof box) +
-           Label9->lookWithin(area.translated(-Label9->pos()));
-}
-
-// What a repaint of the window paints within area, for a painter with area
-// as its clip or its whole device.
-void TForm1::paintFaceExactly(QPainter &painter, const QRect &area) const {
-    if (testAttribute(Qt::WA_TranslucentBackground)) {
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(area.topLeft(),
-                          keyedTranslucent(composeFace(area), Magenta.rgb(), m_opacity));
-    } else {
-        paintFace(painter, area);
-    }
-}
-
-// Paints the tiles of the clock's next minute in one go, so that its ticks
-// copy them rather than each painting its digits the first time.
-void TForm1::warmClockTiles() {
-    const QImage *image = storeImage();
-    if (!image)
-        return;
-    const QTime now = QTime::currentTime();
-    QStringList coming;
-    for (int second = 1; second <= 60; ++second)
-        coming.append(timeLabelText(now.addSecs(second), m_timeSettings));
-    Label9->rehearseChanges(coming, [&](const QRect &change) {
-        const QRect area = change.translated(Label9->pos());
-        const QByteArray look = clockLook(area);
-        if (m_clockTiles.find(look))
-            return;
-        QImage tile(area.size(), image->format());
-        QPainter painter(&tile);
-        painter.translate(-area.topLeft());
-        paintFaceExactly(painter, area);
-        painter.end();
-        m_clockTiles.keep(look, tile);
-    });
-}
-
-void TForm1::FormPaint() {
-    RefreshDate();
-}
-
-void TForm1::scheduleMaskUpdate() {
-    if (m_maskPending)
-        return;
-    m_maskPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_maskPending = false;
-            updateMask();
-        },
-        Qt::QueuedConnection);
-}
-
-// Magenta is the colour key: the window's shape is every other pixel of the
-// composed face, so magenta is invisible and lets the mouse through.
-void TForm1::updateMask() {
-    prepareFace();
-    // Only the elements can be anything but magenta, so only their bounding
-    // rectangle is composed, whatever the window's size.
-    const QRect area = childrenRect() & rect();
-    const QImage face = composeFace(area);
-    QRegion shape(QBitmap::fromImage(face.createMaskFromColor(Magenta.rgb(), Qt::MaskInColor)));
-    shape.translate(area.topLeft());
-    if (shape != m_shape) {
-        m_shape = shape;
-        setMask(shape);
-        x11::flush();
-    }
 }

@@ -14,7 +14,6 @@
 
 #include "menus/trayclicks.h"
 #include "readout/timetext.h"
-#include "widget/paintedtiles.h"
 
 class QAction;
 class QMenu;
@@ -30,6 +29,11 @@ enum class Setting;
 
 enum class FaceView { Calendar, About };
 
+// How the magenta surround is kept out of sight: by the X shape and the
+// window opacity property, or in the window's own alpha channel where the
+// desktop composites windows by it and ignores both.
+enum class Surround { AsTheDesktopNeeds, Shaped, AlphaChannel };
+
 // The one widget window: the skinned face, its two timers, the context
 // menu, the tray icon with its menu, and the settings it keeps.
 class TForm1 : public QWidget {
@@ -44,7 +48,7 @@ public:
     // settingsPath: the file LoadSettings reads and SaveSettings writes, as the kernel takes
     // it (empty when unknown: every save then fails); shownSettingsPath: how messages name it.
     TForm1(const QByteArray &settingsPath, const QString &shownSettingsPath,
-           QWidget *parent = nullptr);
+           QWidget *parent = nullptr, Surround surround = Surround::AsTheDesktopNeeds);
     ~TForm1() override;
 
     // The face elements, timers, menus and their items and the tray icon
@@ -71,6 +75,10 @@ public:
     void Timer2Timer();
     // Shows text in the time label at once.
     void showTime(const QString &text);
+
+    // The window's shape in device pixels: every pixel of the face that is
+    // not magenta.
+    const QRegion &shape() const { return m_shape; }
 
     // Settings.
     const QByteArray &settingsPath() const { return m_settingsPath; }
@@ -165,13 +173,8 @@ private:
     void elementClicked(QWidget *element);
     bool startsMove(const QWidget *element) const;
     void resizeTo(QSize size);
-    QImage composeFace(const QRect &area) const;
-    void paintFace(QPainter &painter, const QRect &area) const;
-    void repaintFaceNow(const QRect &area);
-    QImage *storeImage() const;
-    QByteArray clockLook(const QRect &area) const;
-    void paintFaceExactly(QPainter &painter, const QRect &area) const;
-    void warmClockTiles();
+    QImage composeFace(const QRect &area, qreal dpr) const;
+    void paintFace(QPainter &painter) const;
     void scheduleMaskUpdate();
     void updateMask();
     void WMTrayIcon(int reason);
@@ -179,13 +182,11 @@ private:
     QByteArray m_settingsPath;
     QString m_shownSettingsPath;
     TimeSettings m_timeSettings;
-    QDate m_dateShown;         // the date the date labels show
-    int m_exposedTicks = 0;    // up to the third, when the next minute is painted ahead
-    PaintedTiles m_clockTiles; // the clock's digits as painted, see repaintFaceNow
+    QDate m_dateShown; // the date the date labels show
     bool m_stayOnTop = true;
     int m_opacity = DesignOpacity;
     bool m_maskPending = false;
-    QRegion m_shape;
+    QRegion m_shape; // in device pixels
     bool m_closing = false;
     zorelik::menus::TrayClicks m_trayClicks;
     // Where the window was last shown, until the window manager has placed it.

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <vector>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include "widget/workarea.h"
@@ -298,6 +300,20 @@ QString windowManagerName() {
         propertyReply(c, askProperty(c, checkWindow.front(), a[NetWmName], a[Utf8String]));
     const auto text = values<char>(name, a[Utf8String]);
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+void setShape(QWidget *window, const QRegion &devicePixels) {
+    xcb_connection_t *c = connection();
+    if (!c)
+        return;
+    std::vector<xcb_rectangle_t> rects;
+    rects.reserve(size_t(devicePixels.rectCount()));
+    for (const QRect &r : devicePixels)
+        rects.push_back(
+            {int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height())});
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED,
+                         xcb_window_t(window->winId()), 0, 0, uint32_t(rects.size()), rects.data());
+    xcb_flush(c);
 }
 
 } // namespace x11

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -36,6 +37,10 @@ void requestAbove(QWidget *window, bool above);
 // Where the window really is on the screen, in screen pixels. Qt's own idea
 // can miss the window manager's placement when it reparents the window.
 std::optional<QPoint> rootPosition(QWidget *window);
+
+// Sets the window's shape to a region in device pixels, the window's own
+// pixels at any scale: Qt's mask is in device-independent pixels.
+void setShape(QWidget *window, const QRegion &devicePixels);
 
 // The _NET_WM_NAME of the running window manager, empty without one.
 QString windowManagerName();

@@ -32,17 +32,27 @@ void TestPictures::samePixelsAsPng_data() {
     QTest::addColumn<const zorelik::assets::Picture *>("picture");
     QTest::addColumn<QString>("file");
 
-    QTest::newRow("skin") << &zorelik::assets::skin << "skin.png";
-    QTest::newRow("check") << &zorelik::assets::check << "check.png";
-    QTest::newRow("question") << &zorelik::assets::question << "question.png";
+    using zorelik::assets::Drawings;
+    for (const auto &[drawings, name] :
+         {std::pair<const Drawings *, QString>{&zorelik::assets::skin, QStringLiteral("skin")},
+          {&zorelik::assets::check, QStringLiteral("check")},
+          {&zorelik::assets::question, QStringLiteral("question")}}) {
+        QTest::newRow(qPrintable(name)) << &drawings->x1 << name + QStringLiteral(".png");
+        QTest::newRow(qPrintable(name + QStringLiteral("@1.5x")))
+            << &drawings->x1_5 << name + QStringLiteral("@1.5x.png");
+        QTest::newRow(qPrintable(name + QStringLiteral("@2x")))
+            << &drawings->x2 << name + QStringLiteral("@2x.png");
+    }
 }
 
 void TestPictures::samePixelsAsPng() {
     QFETCH(const zorelik::assets::Picture *, picture);
     QFETCH(QString, file);
 
-    const QImage png(QStringLiteral(ASSETS_DIR "/") + file, "PNG");
+    QImage png(QStringLiteral(ASSETS_DIR "/") + file, "PNG");
     QVERIFY(!png.isNull());
+    // The compiled-in pixels carry no scale; the file name's @2x gives one.
+    png.setDevicePixelRatio(1);
     const QImage embedded = picture->image();
     QCOMPARE(embedded.size(), png.size());
     QCOMPARE(embedded.hasAlphaChannel(), png.hasAlphaChannel());

@@ -73,7 +73,10 @@ inline void checkStayOnTop(const TForm1 &form, bool expected) {
 struct FormFixture {
     QTemporaryDir dir;
     QString settingsPath = dir.filePath(QStringLiteral("zorelik.ini"));
-    TForm1 form{QFile::encodeName(settingsPath), settingsPath};
+    TForm1 form;
+
+    explicit FormFixture(Surround surround = Surround::AsTheDesktopNeeds)
+        : form(QFile::encodeName(settingsPath), settingsPath, nullptr, surround) {}
 
     // Shown and settled, with the clock stopped so that nothing changes
     // the labels behind the test's back.

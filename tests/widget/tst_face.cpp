@@ -6,7 +6,6 @@
 
 #include "formfixture.h"
 #include "readout/datetexts.h"
-#include "readout/timetext.h"
 
 namespace {
 
@@ -52,9 +51,6 @@ private slots:
     void maskFollowsLabelGlyphs();
     void setCaption_data();
     void setCaption();
-    void clockRepaintsWhatChanged();
-    void clockCopiesWhatItPaintedBefore();
-    void clockPaintedAheadLooksAsPainted();
 };
 
 void TestFace::elements_data() {
@@ -136,7 +132,6 @@ void TestFace::elements() {
         QCOMPARE(accessibleName(label), text);
         QCOMPARE(label->font().pixelSize(), pixelSize);
         QCOMPARE(label->font().bold(), bold);
-        QVERIFY(!label->wordWrap());
     } else if (!hint.isEmpty()) {
         QCOMPARE(accessibleName(element), hint);
         QCOMPARE(accessibleText(element, QAccessible::Description), hint);
@@ -307,101 +302,6 @@ void TestFace::setCaption() {
         QVERIFY(element->width() > before.width());
         QVERIFY(element->width() >= element->fontMetrics().horizontalAdvance(text));
         QVERIFY(counter.resizes > 0);
-    }
-}
-
-// The clock repaints only the digits that changed, straight into the
-// window's backing store: what the window shows must still be the whole
-// face as a fresh paint draws it.
-void TestFace::clockRepaintsWhatChanged() {
-    FormFixture f;
-    f.showQuiet();
-    TLabel *clock = named<TLabel>(f.form, "Label9");
-    EventCounter counter;
-    clock->installEventFilter(&counter);
-    // Shown before the tick: every digit differs, or none but one, or the
-    // length differs and the text is laid out afresh.
-    for (const QString &before :
-         {QStringLiteral("Час: 88:88:88"), QStringLiteral("Час: 00:00:00"),
-          QStringLiteral("Час: 1:2:3"), QStringLiteral("Час: 11:59:59 PM")}) {
-        f.form.Timer2Timer();
-        const QString now = clock->caption();
-        for (const QString &shown : {before, now.left(now.size() - 1) + u'8'}) {
-            clock->setCaption(shown);
-            clock->repaint();
-            settle();
-            counter.paints = 0;
-            f.form.Timer2Timer();
-            settle();
-            if (clock->caption().size() == shown.size())
-                QCOMPARE(counter.paints, 0);
-            // The offscreen platform's grab is the window's backing store.
-            const QImage seen = f.form.screen()->grabWindow(f.form.winId()).toImage();
-            const QImage fresh = f.form.grab().toImage();
-            const QRect area = clock->geometry();
-            QCOMPARE(seen.convertToFormat(QImage::Format_RGB32).copy(area),
-                     fresh.convertToFormat(QImage::Format_RGB32).copy(area));
-        }
-    }
-}
-
-namespace {
-
-QImage shownBy(TForm1 &form, const QRect &area) {
-    // The offscreen platform's grab is the window's backing store.
-    return form.screen()
-        ->grabWindow(form.winId())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32)
-        .copy(area);
-}
-
-} // namespace
-
-// Digits the clock has painted in a place before are copied back from
-// then: they must look as painted, and as a fresh paint of the face.
-void TestFace::clockCopiesWhatItPaintedBefore() {
-    FormFixture f;
-    f.showQuiet();
-    TLabel *clock = named<TLabel>(f.form, "Label9");
-    const QString first = QStringLiteral("Час: 19:58:59");
-    const QString second = QStringLiteral("Час: 19:59:00");
-    clock->setCaption(QStringLiteral("Час: 00:00:00"));
-    clock->repaint();
-    settle();
-    const QRect area = clock->geometry();
-    f.form.showTime(first);
-    const QImage firstSeen = shownBy(f.form, area);
-    f.form.showTime(second);
-    const QImage secondSeen = shownBy(f.form, area);
-    QVERIFY(firstSeen != secondSeen);
-    for (int round = 0; round < 3; ++round) {
-        f.form.showTime(first);
-        QCOMPARE(shownBy(f.form, area), firstSeen);
-        f.form.showTime(second);
-        QCOMPARE(shownBy(f.form, area), secondSeen);
-    }
-    QCOMPARE(secondSeen, f.form.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(area));
-}
-
-// A few ticks after the face shows, the clock paints its next minute
-// ahead; the ticks then copy those pixels. Every tick of that minute must
-// look as a fresh paint of the face, here that of a second window.
-void TestFace::clockPaintedAheadLooksAsPainted() {
-    FormFixture f;
-    FormFixture reference;
-    f.showQuiet();
-    reference.showQuiet();
-    const TimeSettings settings = timeSettingsFrom(QLocale::system());
-    const QTime now = QTime::currentTime();
-    for (int second = -3; second <= 62; ++second) {
-        const QString text = timeLabelText(now.addSecs(second), settings);
-        f.form.showTime(text);
-        reference.form.showTime(text);
-        settle();
-        const QRect area = named<TLabel>(f.form, "Label9")->geometry();
-        QCOMPARE(shownBy(f.form, area),
-                 reference.form.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(area));
     }
 }
 
