@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <QBackingStore>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <cmath>
 
@@ -32,6 +34,32 @@ QImage shown(TForm1 &form) {
     QImage pixels = image->convertToFormat(QImage::Format_ARGB32_Premultiplied);
     pixels.setDevicePixelRatio(1);
     return pixels;
+}
+
+// On an X server, what the server shows within the window's shape must be
+// what the backing store holds, in device pixels.
+bool serverShows(TForm1 &form, const QImage &pixels) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return true;
+    QImage seen = form.screen()
+                      ->grabWindow(form.winId(), 0, 0, form.width(), form.height())
+                      .toImage()
+                      .convertToFormat(QImage::Format_RGB32);
+    seen.setDevicePixelRatio(1);
+    const QImage expected = pixels.convertToFormat(QImage::Format_RGB32);
+    if (seen.size() != expected.size()) {
+        qWarning() << "the server's picture is" << seen.size() << "against" << expected.size();
+        return false;
+    }
+    for (const QRect &r : form.shape())
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (seen.pixel(x, y) != expected.pixel(x, y)) {
+                    qWarning() << "the server shows" << Qt::hex << seen.pixel(x, y) << "at"
+                               << Qt::dec << x << y << "against" << Qt::hex << expected.pixel(x, y);
+                    return false;
+                }
+    return true;
 }
 
 QImage freshPaint(TForm1 &form) {
@@ -88,10 +116,15 @@ void TestFacePaint::ticksPaintAsAFreshPaint() {
     QFETCH(QStringList, texts);
 
     FormFixture f(surround);
+    // Wholly on the screen at any scale: the server keeps no pixels of a
+    // window's parts beyond the screen.
+    f.form.move(20, 20);
     f.showQuiet();
     for (const QString &text : texts) {
         f.form.showTime(text);
         const QImage ticked = shown(f.form);
+        if (surround == Surround::Shaped)
+            QVERIFY(serverShows(f.form, ticked));
         const QImage fresh = freshPaint(f.form);
         QVERIFY2(ticked == fresh, qPrintable(text + u' ' + firstDifference(ticked, fresh)));
     }
