@@ -157,10 +157,10 @@ std::optional<QRect> TLabel::changeCaption(const QString &text) {
     announce(this, QAccessible::NameChanged);
     if (!m_prepared)
         return rect();
-    const QList<Glyph> shown = placedGlyphs();
+    const QList<Glyph> shown = m_placed;
     layOut();
     fitToText();
-    const QList<Glyph> now = placedGlyphs();
+    const QList<Glyph> &now = m_placed;
     QRectF change;
     for (qsizetype i = 0; i < std::max(shown.size(), now.size()); ++i) {
         if (i < shown.size() && i < now.size() && shown[i] == now[i])
@@ -177,21 +177,23 @@ std::optional<QRect> TLabel::changeCaption(const QString &text) {
 // outline's box, widened by two device-independent pixels each way for
 // hinting, the LCD filter's spread and the rounding of the box to device
 // pixels at any scale.
-QList<TLabel::Glyph> TLabel::placedGlyphs() const {
-    QList<Glyph> placed;
+void TLabel::placeGlyphs() {
+    m_placed.clear();
+    QRectF reach;
     const QPointF origin = textOrigin();
-    for (const QGlyphRun &run : m_runs) {
+    for (const QGlyphRun &run : std::as_const(m_runs)) {
         const QRawFont font = run.rawFont();
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> places = run.positions();
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
             const QPointF place = origin + places[i];
-            const QRectF reach =
+            const QRectF glyphReach =
                 font.boundingRect(glyphs[i]).translated(place).adjusted(-2, -2, 2, 2);
-            placed.append({font, glyphs[i], place, reach});
+            m_placed.append({font, glyphs[i], place, glyphReach});
+            reach |= glyphReach;
         }
     }
-    return placed;
+    m_reach = reach.toAlignedRect();
 }
 
 // The box is the text's natural width by the font's height, rounded up, as
@@ -209,15 +211,38 @@ void TLabel::layOut() {
     m_textSize = !m_caption.isEmpty()
                      ? QRectF(0, 0, line.naturalTextWidth(), m_textHeight).toAlignedRect().size()
                      : QSize(0, qCeil(m_textHeight));
+    placeGlyphs();
     updateGeometry();
 }
 
-void TLabel::draw(QPainter &painter) const {
+void TLabel::draw(QPainter &painter, const QRect &area) const {
     painter.setPen(
         palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled, foregroundRole()));
     const QPointF origin = textOrigin();
-    for (const QGlyphRun &run : m_runs)
-        painter.drawGlyphRun(origin, run);
+    if (area.isNull() || area.contains(m_reach)) {
+        for (const QGlyphRun &run : m_runs)
+            painter.drawGlyphRun(origin, run);
+        return;
+    }
+    qsizetype k = 0; // the glyph's index over all runs
+    for (const QGlyphRun &run : m_runs) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> places = run.positions();
+        QList<quint32> someGlyphs;
+        QList<QPointF> somePlaces;
+        for (qsizetype i = 0; i < glyphs.size(); ++i, ++k) {
+            if (m_placed[k].reach.intersects(area)) {
+                someGlyphs.append(glyphs[i]);
+                somePlaces.append(places[i]);
+            }
+        }
+        if (someGlyphs.isEmpty())
+            continue;
+        QGlyphRun some = run;
+        some.setGlyphIndexes(someGlyphs);
+        some.setPositions(somePlaces);
+        painter.drawGlyphRun(origin, some);
+    }
 }
 
 // Sized to the text and fixed there: a widget asks its parent to lay out

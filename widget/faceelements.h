@@ -81,8 +81,12 @@ public:
     // or nothing when the text is the same.
     std::optional<QRect> changeCaption(const QString &text);
 
-    // Draws the text with the element's top-left corner at the origin.
-    void draw(QPainter &painter) const;
+    // Draws the text with the element's top-left corner at the origin: the
+    // glyphs that can leave pixels within area (the label's coordinates),
+    // all of them for a null area.
+    void draw(QPainter &painter, const QRect &area = {}) const;
+    // Where the text can leave pixels, in the label's coordinates.
+    QRect reach() const { return m_reach; }
 
     QSize sizeHint() const override { return m_textSize; }
     QSize minimumSizeHint() const override { return m_textSize; }
@@ -110,12 +114,14 @@ private:
     void layOut();
     void fitToText();
     QPointF textOrigin() const;
-    QList<Glyph> placedGlyphs() const;
+    void placeGlyphs();
 
     QString m_caption;
     bool m_prepared = false;
     QTextLayout m_layout; // text only; the font is set by prepare
     QList<QGlyphRun> m_runs;
+    QList<Glyph> m_placed; // the runs' glyphs, in order
+    QRect m_reach;
     qreal m_textHeight = 0;
     QSize m_textSize;
 };

@@ -76,7 +76,8 @@ void TForm1::paintEvent(QPaintEvent *event) {
         inDevicePixels(painter, dpr,
                        [&] { painter.drawImage(devicePixels(area, dpr).topLeft(), face); });
     } else {
-        paintFace(painter);
+        // A pixel more each way, as Qt may round the area outwards.
+        paintFace(painter, event->rect().adjusted(-1, -1, 1, 1));
     }
     painter.end();
     FormPaint();
@@ -91,15 +92,16 @@ QImage TForm1::composeFace(const QRect &area, qreal dpr) const {
     face.setDevicePixelRatio(dpr);
     QPainter painter(&face);
     painter.translate(-area.topLeft());
-    paintFace(painter);
+    paintFace(painter, area);
     painter.end();
     face.setDevicePixelRatio(1);
     return face;
 }
 
-// The whole face: magenta, then the elements that are not hidden, in
-// stacking order. The painter's clip limits what is painted, never how.
-void TForm1::paintFace(QPainter &painter) const {
+// The face within area: magenta, then the elements that are not hidden, in
+// stacking order. The area and the painter's clip limit what is painted,
+// never how: an element, or a glyph, that cannot reach area is left out.
+void TForm1::paintFace(QPainter &painter, const QRect &area) const {
     const qreal dpr = painter.device()->devicePixelRatio();
     inDevicePixels(painter, dpr, [&] {
         painter.fillRect(devicePixels(rect(), dpr).adjusted(0, 0, 1, 1), Magenta);
@@ -109,14 +111,19 @@ void TForm1::paintFace(QPainter &painter) const {
         if (!element || element->isHidden())
             continue;
         if (auto *image = qobject_cast<TImage *>(element)) {
-            if (image->isEmpty())
+            // A device pixel more each way: the rounding of its place.
+            const QRect reach = QRect(image->pos(), image->pictureSize()).adjusted(-1, -1, 1, 1);
+            if (image->isEmpty() || !reach.intersects(area))
                 continue;
             const QPoint at(qRound(element->x() * dpr), qRound(element->y() * dpr));
             inDevicePixels(painter, dpr, [&] { painter.drawImage(at, image->pixelsFor(dpr)); });
         } else if (auto *label = qobject_cast<TLabel *>(element)) {
+            const QRect within = area.translated(-label->pos());
+            if (!label->reach().intersects(within))
+                continue;
             painter.save();
-            painter.translate(element->pos());
-            label->draw(painter);
+            painter.translate(label->pos());
+            label->draw(painter, within);
             painter.restore();
         }
     }

@@ -174,7 +174,7 @@ private:
     bool startsMove(const QWidget *element) const;
     void resizeTo(QSize size);
     QImage composeFace(const QRect &area, qreal dpr) const;
-    void paintFace(QPainter &painter) const;
+    void paintFace(QPainter &painter, const QRect &area) const;
     void scheduleMaskUpdate();
     void updateMask();
     void WMTrayIcon(int reason);
