@@ -255,6 +255,8 @@ class Bench:
             self.stop(proc)
         r = rates(a, b)
         r["xvfb_ms_per_min"] = rates(xa, xb)["run_ms_per_min"]
+        # What a tick costs also lands in the X server: the two side by side.
+        r["with_x_ms_per_min"] = r["run_ms_per_min"] + r["xvfb_ms_per_min"]
         r["machine_busy_pct"] = busy_pct(ma, mb)
         return r
 
@@ -509,6 +511,7 @@ FIGURES = [  # key, heading, unit, digits
     ("pss_mib", "PSS at the end of the run (shared pages split among their users)", "MiB", 1),
     ("start_ms", "Start to first mapped window", "ms", 1),
     ("xvfb_ms_per_min", "X server CPU while it runs (schedstat)", "ms/min", 1),
+    ("with_x_ms_per_min", "CPU per minute with its X server's (schedstat, both)", "ms/min", 1),
     ("ir_per_min", "User-space instructions per minute while idle (callgrind; load-independent)",
      "M/min", 2),
 ]
@@ -534,6 +537,8 @@ def targets(med, tick):
     add("voluntary ctx switches ≤ 2.5/s (all threads)", f"{fmt(v, 2)}/s", "2.5/s",
         None if v is None else v <= 2.5)
     at_most("CPU/min ≤ xclock's", "cpu_ms_per_min", "xclock", "ms/min", 0, lambda x: x)
+    at_most("CPU/min with the X server's ≤ xclock's", "with_x_ms_per_min", "xclock", "ms/min",
+            1, lambda x: x)
     at_most("CPU/min ≤ 1/10 of the naive timer's", "cpu_ms_per_min", "naive", "ms/min", 0,
             lambda n: n / 10)
     at_most("instructions/min ≤ xclock's (callgrind)", "ir_per_min", "xclock", "M/min", 2,
@@ -588,9 +593,9 @@ def render(result):
         "## Summary (medians)",
         "",
         "| program | CPU ms/min | CPU ms/min (schedstat) | vol cs/s | invol cs/s | "
-        "peak RSS MiB | USS MiB | PSS MiB | start→map ms | X server ms/min | M instr/min | "
-        "machine busy % |",
-        "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|",
+        "peak RSS MiB | USS MiB | PSS MiB | start→map ms | X server ms/min | "
+        "with X server ms/min | M instr/min | machine busy % |",
+        "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|",
     ]
     for t in TARGETS:
         v = med[t]
@@ -599,12 +604,12 @@ def render(result):
                      f"{fmt(v.get('ivcs_per_s'), 2)} | {fmt(v.get('peak_rss_mib'))} | "
                      f"{fmt(v.get('uss_mib'))} | {fmt(v.get('pss_mib'))} | "
                      f"{fmt(v.get('start_ms'))} | {fmt(v.get('xvfb_ms_per_min'))} | "
-                     f"{fmt(v.get('ir_per_min'), 2)} | "
+                     f"{fmt(v.get('with_x_ms_per_min'))} | {fmt(v.get('ir_per_min'), 2)} | "
                      f"{fmt(v.get('machine_busy_pct'), 0)} |")
     if result.get("desktop"):
         d = result["desktop"]
         lines.append(f"| (no program: desktop alone) | | | | | | | | | "
-                     f"{fmt(d['xvfb_ms_per_min'])} | | {fmt(d.get('machine_busy_pct'), 0)} |")
+                     f"{fmt(d['xvfb_ms_per_min'])} | | | {fmt(d.get('machine_busy_pct'), 0)} |")
     lines += ["", "## Ratios", ""]
     for key, heading, unit, digits in FIGURES:
         lines += [f"### {heading} ({unit})", "",
@@ -671,12 +676,13 @@ def figures_table(result):
              f"{a['idle']:g} s idle and {a['launches']} starts"
              + (f"; callgrind over {a['callgrind']:g} s." if a.get("callgrind") else "."),
              "",
-             "| program | CPU ms/min | M instr/min | vol cs/s | peak RSS MiB | USS MiB | "
-             "PSS MiB | start→map ms |",
-             "|---|--:|--:|--:|--:|--:|--:|--:|"]
+             "| program | CPU ms/min | with X server ms/min | M instr/min | vol cs/s | "
+             "peak RSS MiB | USS MiB | PSS MiB | start→map ms |",
+             "|---|--:|--:|--:|--:|--:|--:|--:|--:|"]
     for t in TARGETS:
         v = med[t]
         lines.append(f"| {LABELS[t]} | {fmt(v.get('cpu_ms_per_min'), 0)} | "
+                     f"{fmt(v.get('with_x_ms_per_min'))} | "
                      f"{fmt(v.get('ir_per_min'), 2)} | {fmt(v.get('vcs_per_s'), 2)} | "
                      f"{fmt(v.get('peak_rss_mib'))} | {fmt(v.get('uss_mib'))} | "
                      f"{fmt(v.get('pss_mib'))} | {fmt(v.get('start_ms'))} |")
