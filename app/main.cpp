@@ -107,6 +107,10 @@ int main(int argc, char *argv[]) {
     // repaint, which wakes both of its threads every second.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         environment.set("QT_XCB_NO_MITSHM", "1");
+    // Qt's own event dispatcher polls its descriptors with less work per
+    // wake-up than GLib's main loop, which nothing here needs.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        environment.set("QT_NO_GLIB", "1");
 
     // The command line is not read; Qt must not see it either, or it would
     // act on -geometry, -style and the like.

@@ -23,8 +23,14 @@ void TForm1::createTimers() {
 }
 
 void TForm1::RefreshDate() {
-    const QDate today = QDate::currentDate();
     // Every repaint and tick refreshes the date; it changes once a day.
+    // Within one second of the clock the date is the one read at its
+    // start: the clock's tick and its repaint read the time zone once.
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    if (second == m_dateCheckedAt)
+        return;
+    m_dateCheckedAt = second;
+    const QDate today = QDate::currentDate();
     if (today == m_dateShown)
         return;
     m_dateShown = today;

@@ -141,9 +141,14 @@ void TLabel::prepare() {
 
 bool TLabel::setCaption(const QString &text) {
     const std::optional<QRect> change = changeCaption(text);
-    if (change)
+    if (!change)
+        return false;
+    // The window paints the label; glyphs may reach past the label's box.
+    if (QWidget *window = parentWidget(); window && isVisible())
+        window->update(change->translated(pos()));
+    else
         update(*change);
-    return change.has_value();
+    return true;
 }
 
 // The text is laid out afresh at every change: kerning, and glyphs that

@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QVarLengthArray>
 #include <QWindow>
 #include <cmath>
 
@@ -130,11 +131,27 @@ void TForm1::paintFace(QPainter &painter, const QRect &area) const {
 }
 
 // The clock's tick repaints the window now, within the pixels the new
-// text can change, so that the second shows right at its boundary.
+// text can change, so that the second shows right at its boundary. The
+// elements paint nothing themselves, so Qt's paint pass leaves them out
+// rather than send each an empty paint event. No update is lost meanwhile:
+// a label whose text changes asks the window to repaint it.
 void TForm1::showTime(const QString &text) {
     const std::optional<QRect> change = Label9->changeCaption(text);
-    if (change && Label9->isVisible())
-        repaint(change->translated(Label9->pos()));
+    if (!change || !Label9->isVisible())
+        return;
+    QVarLengthArray<QWidget *, 32> leftOut;
+    for (QObject *child : children()) {
+        if (!child->isWidgetType())
+            continue;
+        auto *element = static_cast<QWidget *>(child);
+        if (!element->isWindow() && !element->isHidden() && element->updatesEnabled()) {
+            element->setAttribute(Qt::WA_UpdatesDisabled);
+            leftOut.append(element);
+        }
+    }
+    repaint(change->translated(Label9->pos()));
+    for (QWidget *element : std::as_const(leftOut))
+        element->setAttribute(Qt::WA_UpdatesDisabled, false);
 }
 
 void TForm1::scheduleMaskUpdate() {

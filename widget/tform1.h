@@ -182,7 +182,8 @@ private:
     QByteArray m_settingsPath;
     QString m_shownSettingsPath;
     TimeSettings m_timeSettings;
-    QDate m_dateShown; // the date the date labels show
+    QDate m_dateShown;           // the date the date labels show
+    qint64 m_dateCheckedAt = -1; // the second of the clock it was read in
     bool m_stayOnTop = true;
     int m_opacity = DesignOpacity;
     bool m_maskPending = false;
