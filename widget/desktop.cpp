@@ -7,25 +7,30 @@
 
 #include "widget/x11.h"
 
-bool desktopCompositesByAlpha() {
+namespace {
+
+PlatformFacts platformFacts() {
     const QString platform = QGuiApplication::platformName();
-    if (platform.startsWith(QLatin1String("wayland")))
-        return true;
-    if (platform != QLatin1String("xcb"))
-        return false;
     // XWayland names its RandR outputs XWAYLAND0, XWAYLAND1, ...
     const QList<QScreen *> screens = QGuiApplication::screens();
-    return std::any_of(screens.begin(), screens.end(), [](const QScreen *screen) {
-        return screen->name().startsWith(QLatin1String("XWAYLAND"));
-    });
+    const bool xwayland = platform == QLatin1String("xcb") &&
+                          std::any_of(screens.begin(), screens.end(), [](const QScreen *screen) {
+                              return screen->name().startsWith(QLatin1String("XWAYLAND"));
+                          });
+    return {platform, xwayland};
 }
 
-Placement desktopPlacement() {
-    static const Placement placement = placementPolicy(
-        QGuiApplication::platformName(),
-        QGuiApplication::platformName() == QLatin1String("xcb") && desktopCompositesByAlpha(),
-        x11::windowManagerName());
-    return placement;
+} // namespace
+
+const PlatformAbilities &desktopPlatform() {
+    static const PlatformAbilities abilities = platformAbilities(platformFacts());
+    return abilities;
+}
+
+const DesktopAbilities &desktop() {
+    static const DesktopAbilities abilities =
+        desktopAbilities(platformFacts(), x11::windowManager());
+    return abilities;
 }
 
 ScreenUnits desktopUnits() {

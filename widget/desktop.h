@@ -4,20 +4,17 @@
 #include <QList>
 #include <QRect>
 
-#include "widget/placementpolicy.h"
+#include "widget/desktopabilities.h"
 #include "widget/screenunits.h"
 
-// Whether the desktop draws this program's windows by their alpha channel
-// alone: a native Wayland session, or X11 through XWayland, where the Wayland
-// compositor draws X windows itself. wlroots compositors and weston ignore
-// the X shape and _NET_WM_WINDOW_OPACITY there; mutter and kwin honour them,
-// and honour the alpha channel just as well.
-bool desktopCompositesByAlpha();
+// What the desktop can do (see desktopAbilities), decided once, when first
+// read: the window manager is asked then, over X.
+const DesktopAbilities &desktop();
 
-// Where this desktop lets the program place its window. Only where the
-// program places it can it carry out a drag itself (and snap it); elsewhere
-// the compositor runs the move.
-Placement desktopPlacement();
+// What follows from the platform alone, the same as desktop().platform,
+// decided without asking the X server: what the window's construction and
+// its first paint read.
+const PlatformAbilities &desktopPlatform();
 
 // The application's screens with their scale factors, to convert what X
 // says in screen pixels into Qt's device-independent pixels.

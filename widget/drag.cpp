@@ -20,7 +20,7 @@ bool TForm1::startsMove(const QWidget *element) const {
 void TForm1::FormMouseDown(Qt::MouseButton button, QPointF globalPos) {
     if (button != Qt::LeftButton && button != Qt::MiddleButton)
         return; // the right button is for the context menu
-    if (desktopPlacement() != Placement::ByProgram) {
+    if (!desktop().programPlaces()) {
         if (QWindow *window = windowHandle())
             window->startSystemMove();
         return;

@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <cmath>
 
+#include "widget/desktop.h"
 #include "widget/faceelements.h"
 #include "widget/tform1.h"
 #include "widget/translucency.h"
@@ -180,7 +181,7 @@ void TForm1::updateMask() {
     if (shape == m_shape)
         return;
     m_shape = shape;
-    if (x11::available()) {
+    if (desktopPlatform().x11) {
         x11::setShape(this, shape);
     } else {
         setMask(independentPixels(shape, dpr));

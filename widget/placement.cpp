@@ -25,13 +25,15 @@ void TForm1::settlePlacement() {
         return;
     // A compositor busy at the mapping may have dropped the states written
     // before it (seen with mutter); asking again changes nothing otherwise.
-    if (desktopPlacement() == Placement::ByProgram) {
-        x11::requestSkipTaskbar(this);
-        if (m_stayOnTop)
+    const DesktopAbilities &abilities = desktop();
+    if (abilities.programPlaces()) {
+        if (abilities.asksSkipTaskbar)
+            x11::requestSkipTaskbar(this);
+        if (m_stayOnTop && abilities.asksAbove)
             x11::requestAbove(this, true);
     }
     syncPositionFromServer();
-    if (!wanted || *wanted == clientPosition() || desktopPlacement() != Placement::ByProgram)
+    if (!wanted || *wanted == clientPosition() || !abilities.programPlaces())
         return;
     const QRect rect(*wanted, size());
     const QList<QScreen *> screens = QGuiApplication::screens();
@@ -58,7 +60,7 @@ void TForm1::placeAt(QPoint topLeft) {
 // position has no exact screen pixel, and converting back and forth would
 // creep by a pixel at each press.
 void TForm1::syncPositionFromServer() {
-    if (!isVisible() || desktopPlacement() == Placement::ByCompositorUnseen)
+    if (!isVisible() || !desktop().positionKnown())
         return;
     const std::optional<QPoint> real = x11::rootPosition(this);
     if (!real)
@@ -74,8 +76,7 @@ void TForm1::bringWithinReach() {
     const QList<QRect> monitors = desktopMonitors();
     syncPositionFromServer();
     const QRect window(clientPosition(), size());
-    if (monitors.isEmpty() || withinReach(window, monitors) ||
-        desktopPlacement() == Placement::ByCompositorUnseen)
+    if (monitors.isEmpty() || withinReach(window, monitors) || !desktop().positionKnown())
         return;
     placeAt(nearestPlaceInside(window, monitors, desktopWorkAreas()));
 }

@@ -3,6 +3,7 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include "widget/desktop.h"
 #include "widget/tform1.h"
 #include "widget/x11.h"
 
@@ -25,7 +26,8 @@ void TForm1::showEvent(QShowEvent *event) {
 
 void TForm1::FormShow(bool alreadyMapped) {
     if (alreadyMapped) {
-        x11::requestSkipTaskbar(this);
+        if (desktop().asksSkipTaskbar)
+            x11::requestSkipTaskbar(this);
     } else {
         x11::writeInitialState(this, m_stayOnTop);
         // One check, a second after the latest showing.

@@ -2,6 +2,7 @@
 // Stay-on-top: the style of the window itself, changed in place.
 #include <QWindow>
 
+#include "widget/desktop.h"
 #include "widget/tform1.h"
 #include "widget/x11.h"
 
@@ -19,8 +20,8 @@ void TForm1::applyStayOnTop() {
     Qt::WindowFlags flags = windowFlags();
     flags.setFlag(Qt::WindowStaysOnTopHint, m_stayOnTop);
     overrideWindowFlags(flags);
-    if (x11::available()) {
-        if (isVisible())
+    if (desktopPlatform().x11) {
+        if (isVisible() && desktop().asksAbove)
             x11::requestAbove(this, m_stayOnTop);
     } else if (QWindow *window = windowHandle()) {
         window->setFlags(flags);

@@ -30,7 +30,7 @@ TForm1::TForm1(const QByteArray &settingsPath, const QString &shownSettingsPath,
     // Also the window's accessible name.
     setWindowTitle(Caption);
     if (surround == Surround::AsTheDesktopNeeds)
-        surround = desktopCompositesByAlpha() ? Surround::AlphaChannel : Surround::Shaped;
+        surround = desktopPlatform().compositesByAlpha ? Surround::AlphaChannel : Surround::Shaped;
     if (surround == Surround::AlphaChannel) {
         // The colour key and the opacity go into the pixels (see paintEvent).
         setAttribute(Qt::WA_TranslucentBackground);
@@ -64,7 +64,7 @@ TForm1::TForm1(const QByteArray &settingsPath, const QString &shownSettingsPath,
 // creates the window without it, and every later change is made in place.
 void TForm1::createNativeWindow() {
     const Qt::WindowFlags flags = windowFlags();
-    if (x11::available())
+    if (desktopPlatform().x11)
         overrideWindowFlags(flags & ~Qt::WindowStaysOnTopHint);
     winId();
     overrideWindowFlags(flags);

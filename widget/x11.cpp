@@ -4,13 +4,13 @@
 #include <QGuiApplication>
 #include <QWindow>
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
 
 #include "widget/workarea.h"
 
@@ -22,90 +22,57 @@ xcb_connection_t *connection() {
     return native ? native->connection() : nullptr;
 }
 
-// The EWMH atoms the program uses, in the order of Atoms::names.
-enum Atom {
-    NetSupported,
-    NetSupportingWmCheck,
-    NetClientList,
-    NetWmName,
-    NetWmState,
-    NetWmStateAbove,
-    NetWmStateSkipTaskbar,
-    NetWmStateSkipPager,
-    NetWmStrut,
-    NetWmStrutPartial,
-    NetWorkarea,
-    NetCurrentDesktop,
-    Utf8String,
-    AtomCount
-};
-
-// The atoms of the application's connection: asked for all at once on
+// The EWMH atoms of the application's connection: asked for all at once on
 // first use, their answers collected when first needed, and kept until the
 // application goes.
-class Atoms {
+class Ewmh {
 public:
     // Sends the requests, once per connection.
     void request() {
         xcb_connection_t *c = connection();
         if (!c || c == m_connection)
             return;
+        release();
         m_connection = c;
-        m_collected = false;
-        for (int i = 0; i < AtomCount; ++i)
-            m_cookies[i] = xcb_intern_atom(c, 0, uint16_t(std::strlen(names[i])), names[i]);
+        m_cookies = xcb_ewmh_init_atoms(c, &m_ewmh);
         // The connection ends with the application.
-        QObject::connect(qApp, &QObject::destroyed, [this] { m_connection = nullptr; });
+        QObject::connect(qApp, &QObject::destroyed, [this] { release(); });
     }
 
-    // The connection, or nullptr when not on X11 or when an atom has no answer.
-    xcb_connection_t *ready() {
+    // nullptr when not on X11 or when an atom has no answer.
+    xcb_ewmh_connection_t *ready() {
         request();
-        if (!m_connection)
-            return nullptr;
-        if (!m_collected) {
-            m_collected = true;
-            m_valid = true;
-            for (int i = 0; i < AtomCount; ++i) {
-                std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
-                    xcb_intern_atom_reply(m_connection, m_cookies[i], nullptr), &free);
-                m_atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-                m_valid = m_valid && reply;
-            }
-        }
-        return m_valid ? m_connection : nullptr;
+        if (m_cookies)
+            m_valid = xcb_ewmh_init_atoms_replies(&m_ewmh, std::exchange(m_cookies, nullptr),
+                                                  nullptr) != 0;
+        return m_valid ? &m_ewmh : nullptr;
     }
-
-    xcb_atom_t operator[](Atom atom) const { return m_atoms[atom]; }
 
 private:
-    static constexpr const char *names[AtomCount] = {
-        "_NET_SUPPORTED",
-        "_NET_SUPPORTING_WM_CHECK",
-        "_NET_CLIENT_LIST",
-        "_NET_WM_NAME",
-        "_NET_WM_STATE",
-        "_NET_WM_STATE_ABOVE",
-        "_NET_WM_STATE_SKIP_TASKBAR",
-        "_NET_WM_STATE_SKIP_PAGER",
-        "_NET_WM_STRUT",
-        "_NET_WM_STRUT_PARTIAL",
-        "_NET_WORKAREA",
-        "_NET_CURRENT_DESKTOP",
-        "UTF8_STRING",
-    };
+    void release() {
+        if (m_cookies) {
+            free(std::exchange(m_cookies, nullptr));
+            xcb_ewmh_connection_wipe(&m_ewmh);
+        } else if (m_valid) {
+            xcb_ewmh_connection_wipe(&m_ewmh);
+        }
+        m_valid = false;
+        m_connection = nullptr;
+    }
 
     xcb_connection_t *m_connection = nullptr;
-    std::array<xcb_intern_atom_cookie_t, AtomCount> m_cookies{};
-    std::array<xcb_atom_t, AtomCount> m_atoms{};
-    bool m_collected = false;
+    xcb_ewmh_connection_t m_ewmh{};
+    xcb_intern_atom_cookie_t *m_cookies = nullptr;
     bool m_valid = false;
 };
 
-Atoms &atoms() {
-    static Atoms table;
+Ewmh &ewmh() {
+    static Ewmh table;
     return table;
 }
+
+// The first screen's, as the program's windows are on it.
+constexpr int ScreenNumber = 0;
 
 xcb_window_t rootWindow(xcb_connection_t *c) {
     return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
@@ -120,11 +87,6 @@ xcb_window_t windowId(QWidget *window) {
 
 using PropertyReply = std::unique_ptr<xcb_get_property_reply_t, decltype(&free)>;
 
-xcb_get_property_cookie_t askProperty(xcb_connection_t *c, xcb_window_t window, xcb_atom_t name,
-                                      xcb_atom_t type) {
-    return xcb_get_property(c, 0, window, name, type, 0, UINT32_MAX / 4);
-}
-
 // The reply's values when it holds the type asked for in the format given.
 template <typename T> std::span<const T> values(const PropertyReply &reply, xcb_atom_t type) {
     if (!reply || reply->type != type || reply->format != sizeof(T) * 8)
@@ -137,38 +99,12 @@ PropertyReply propertyReply(xcb_connection_t *c, xcb_get_property_cookie_t cooki
     return {xcb_get_property_reply(c, cookie, nullptr), &free};
 }
 
-// A window manager that lists what it supports is asked only for that:
-// weston's X window manager, asked for states it lacks, left the window
-// deaf to its close.
-bool unsupported(xcb_connection_t *c, xcb_atom_t state) {
-    const auto &a = atoms();
-    const PropertyReply reply =
-        propertyReply(c, askProperty(c, rootWindow(c), a[NetSupported], XCB_ATOM_ATOM));
-    if (!reply || reply->type != XCB_ATOM_ATOM)
-        return false; // nothing listed
-    const auto supported = values<xcb_atom_t>(reply, XCB_ATOM_ATOM);
-    return std::find(supported.begin(), supported.end(), state) == supported.end();
-}
-
-void requestState(xcb_connection_t *c, QWidget *window, bool add, xcb_atom_t first,
+void requestState(xcb_ewmh_connection_t *e, QWidget *window, bool add, xcb_atom_t first,
                   xcb_atom_t second) {
-    if (unsupported(c, first))
-        return;
-    // A client's _NET_WM_STATE message to the root window (action, two
-    // properties, source: a normal application).
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = windowId(window);
-    message.type = atoms()[NetWmState];
-    message.data.data32[0] = add ? 1 : 0;
-    message.data.data32[1] = first;
-    message.data.data32[2] = second;
-    message.data.data32[3] = 1;
-    xcb_send_event(c, 0, rootWindow(c),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char *>(&message));
-    xcb_flush(c);
+    xcb_ewmh_request_change_wm_state(e, ScreenNumber, windowId(window),
+                                     add ? XCB_EWMH_WM_STATE_ADD : XCB_EWMH_WM_STATE_REMOVE, first,
+                                     second, XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
+    xcb_flush(e->connection);
 }
 
 // A panel's reservation: _NET_WM_STRUT_PARTIAL, else the older _NET_WM_STRUT.
@@ -197,39 +133,40 @@ void flush() {
 }
 
 void prepare() {
-    atoms().request();
+    ewmh().request();
 }
 
 void writeInitialState(QWidget *window, bool above) {
-    xcb_connection_t *c = atoms().ready();
-    if (!c)
+    xcb_ewmh_connection_t *e = ewmh().ready();
+    if (!e)
         return;
-    const auto &a = atoms();
     const xcb_window_t id = windowId(window);
-    const PropertyReply reply = propertyReply(c, askProperty(c, id, a[NetWmState], XCB_ATOM_ATOM));
-    const auto current = values<xcb_atom_t>(reply, XCB_ATOM_ATOM);
-    QList<xcb_atom_t> states(current.begin(), current.end());
-    states.removeAll(a[NetWmStateAbove]);
-    QList<xcb_atom_t> wanted{a[NetWmStateSkipTaskbar], a[NetWmStateSkipPager]};
+    QList<xcb_atom_t> states;
+    xcb_ewmh_get_atoms_reply_t current;
+    if (xcb_ewmh_get_wm_state_reply(e, xcb_ewmh_get_wm_state(e, id), &current, nullptr)) {
+        states = QList<xcb_atom_t>(current.atoms, current.atoms + current.atoms_len);
+        xcb_ewmh_get_atoms_reply_wipe(&current);
+    }
+    states.removeAll(e->_NET_WM_STATE_ABOVE);
+    QList<xcb_atom_t> wanted{e->_NET_WM_STATE_SKIP_TASKBAR, e->_NET_WM_STATE_SKIP_PAGER};
     if (above)
-        wanted.append(a[NetWmStateAbove]);
+        wanted.append(e->_NET_WM_STATE_ABOVE);
     for (xcb_atom_t state : wanted) {
         if (!states.contains(state))
             states.append(state);
     }
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, a[NetWmState], XCB_ATOM_ATOM, 32,
-                        uint32_t(states.size()), states.constData());
-    xcb_flush(c);
+    xcb_ewmh_set_wm_state(e, id, uint32_t(states.size()), states.data());
+    xcb_flush(e->connection);
 }
 
 void requestSkipTaskbar(QWidget *window) {
-    if (xcb_connection_t *c = atoms().ready())
-        requestState(c, window, true, atoms()[NetWmStateSkipTaskbar], atoms()[NetWmStateSkipPager]);
+    if (xcb_ewmh_connection_t *e = ewmh().ready())
+        requestState(e, window, true, e->_NET_WM_STATE_SKIP_TASKBAR, e->_NET_WM_STATE_SKIP_PAGER);
 }
 
 void requestAbove(QWidget *window, bool above) {
-    if (xcb_connection_t *c = atoms().ready())
-        requestState(c, window, above, atoms()[NetWmStateAbove], XCB_ATOM_NONE);
+    if (xcb_ewmh_connection_t *e = ewmh().ready())
+        requestState(e, window, above, e->_NET_WM_STATE_ABOVE, XCB_ATOM_NONE);
 }
 
 std::optional<QPoint> rootPosition(QWidget *window) {
@@ -247,37 +184,42 @@ std::optional<QPoint> rootPosition(QWidget *window) {
 }
 
 QList<QRect> monitorWorkAreas(const QList<QRect> &monitors) {
-    xcb_connection_t *c = atoms().ready();
-    if (!c)
+    xcb_ewmh_connection_t *e = ewmh().ready();
+    if (!e)
         return monitors;
-    const auto &a = atoms();
-    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_connection_t *c = e->connection;
+    const xcb_screen_t *screen = e->screens[ScreenNumber];
     const QSize rootSize(screen->width_in_pixels, screen->height_in_pixels);
     // Every panel's struts and the root's work area asked for at once: one
     // round trip, not two per window.
-    const xcb_get_property_cookie_t workareaCookie =
-        askProperty(c, screen->root, a[NetWorkarea], XCB_ATOM_CARDINAL);
-    const xcb_get_property_cookie_t desktopCookie =
-        askProperty(c, screen->root, a[NetCurrentDesktop], XCB_ATOM_CARDINAL);
+    const xcb_get_property_cookie_t workareaCookie = xcb_ewmh_get_workarea(e, ScreenNumber);
+    const xcb_get_property_cookie_t desktopCookie = xcb_ewmh_get_current_desktop(e, ScreenNumber);
     QList<StrutCookies> cookies;
-    const PropertyReply clients =
-        propertyReply(c, askProperty(c, screen->root, a[NetClientList], XCB_ATOM_WINDOW));
-    for (xcb_window_t client : values<xcb_window_t>(clients, XCB_ATOM_WINDOW))
-        cookies.append({askProperty(c, client, a[NetWmStrutPartial], XCB_ATOM_CARDINAL),
-                        askProperty(c, client, a[NetWmStrut], XCB_ATOM_CARDINAL)});
-    // Four values per desktop; the current desktop's, else the first's.
+    xcb_ewmh_get_windows_reply_t clients;
+    if (xcb_ewmh_get_client_list_reply(e, xcb_ewmh_get_client_list(e, ScreenNumber), &clients,
+                                       nullptr)) {
+        for (const xcb_window_t client : std::span(clients.windows, clients.windows_len))
+            cookies.append(
+                {xcb_ewmh_get_wm_strut_partial(e, client), xcb_ewmh_get_wm_strut(e, client)});
+        xcb_ewmh_get_windows_reply_wipe(&clients);
+    }
+    // One area per desktop; the current desktop's, else the first's.
     std::optional<QRect> published;
-    const PropertyReply workarea = propertyReply(c, workareaCookie);
-    const PropertyReply desktop = propertyReply(c, desktopCookie);
-    const auto areas = values<quint32>(workarea, XCB_ATOM_CARDINAL);
-    const auto current = values<quint32>(desktop, XCB_ATOM_CARDINAL);
-    std::size_t at = current.empty() ? 0 : std::size_t(current.front()) * 4;
-    if (at + 4 > areas.size())
-        at = 0;
-    if (areas.size() >= at + 4 && areas[at + 2] > 0 && areas[at + 3] > 0 &&
-        areas[at + 2] <= 65535 && areas[at + 3] <= 65535)
-        published = QRect(int(qint32(areas[at])), int(qint32(areas[at + 1])), int(areas[at + 2]),
-                          int(areas[at + 3]));
+    xcb_ewmh_get_workarea_reply_t workarea;
+    const bool hasWorkarea = xcb_ewmh_get_workarea_reply(e, workareaCookie, &workarea, nullptr);
+    uint32_t current = 0;
+    if (!xcb_ewmh_get_current_desktop_reply(e, desktopCookie, &current, nullptr))
+        current = 0;
+    if (hasWorkarea) {
+        const std::span areas(workarea.workarea, workarea.workarea_len);
+        const xcb_ewmh_geometry_t *area =
+            current < areas.size() ? &areas[current] : (areas.empty() ? nullptr : &areas[0]);
+        if (area && area->width > 0 && area->height > 0 && area->width <= 65535 &&
+            area->height <= 65535)
+            published = QRect(int(qint32(area->x)), int(qint32(area->y)), int(area->width),
+                              int(area->height));
+        xcb_ewmh_get_workarea_reply_wipe(&workarea);
+    }
     QList<Strut> struts;
     for (const StrutCookies &client : std::as_const(cookies)) {
         if (const auto strut = strutReply(c, client, rootSize))
@@ -286,20 +228,39 @@ QList<QRect> monitorWorkAreas(const QList<QRect> &monitors) {
     return workAreasFor(monitors, rootSize, struts, published);
 }
 
-QString windowManagerName() {
-    xcb_connection_t *c = atoms().ready();
-    if (!c)
+WindowManagerFacts windowManager() {
+    xcb_ewmh_connection_t *e = ewmh().ready();
+    if (!e)
         return {};
-    const auto &a = atoms();
-    const PropertyReply check =
-        propertyReply(c, askProperty(c, rootWindow(c), a[NetSupportingWmCheck], XCB_ATOM_WINDOW));
-    const auto checkWindow = values<xcb_window_t>(check, XCB_ATOM_WINDOW);
-    if (checkWindow.empty())
-        return {};
-    const PropertyReply name =
-        propertyReply(c, askProperty(c, checkWindow.front(), a[NetWmName], a[Utf8String]));
-    const auto text = values<char>(name, a[Utf8String]);
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    // Both asked at once; the name then needs the checking window's id.
+    const xcb_get_property_cookie_t supportedCookie = xcb_ewmh_get_supported(e, ScreenNumber);
+    const xcb_get_property_cookie_t checkCookie =
+        xcb_ewmh_get_supporting_wm_check(e, e->screens[ScreenNumber]->root);
+    WindowManagerFacts facts;
+    xcb_ewmh_get_atoms_reply_t supported;
+    if (xcb_ewmh_get_supported_reply(e, supportedCookie, &supported, nullptr)) {
+        const std::span listed(supported.atoms, supported.atoms_len);
+        const std::pair<xcb_atom_t, const char *> states[] = {
+            {e->_NET_WM_STATE_ABOVE, "_NET_WM_STATE_ABOVE"},
+            {e->_NET_WM_STATE_SKIP_TASKBAR, "_NET_WM_STATE_SKIP_TASKBAR"},
+            {e->_NET_WM_STATE_SKIP_PAGER, "_NET_WM_STATE_SKIP_PAGER"},
+        };
+        facts.supported.emplace();
+        for (const auto &[atom, name] : states) {
+            if (std::find(listed.begin(), listed.end(), atom) != listed.end())
+                facts.supported->append(QLatin1String(name));
+        }
+        xcb_ewmh_get_atoms_reply_wipe(&supported);
+    }
+    xcb_window_t check = XCB_WINDOW_NONE;
+    if (!xcb_ewmh_get_supporting_wm_check_reply(e, checkCookie, &check, nullptr))
+        return facts;
+    xcb_ewmh_get_utf8_strings_reply_t name;
+    if (xcb_ewmh_get_wm_name_reply(e, xcb_ewmh_get_wm_name(e, check), &name, nullptr)) {
+        facts.name = QString::fromUtf8(name.strings, qsizetype(name.strings_len));
+        xcb_ewmh_get_utf8_strings_reply_wipe(&name);
+    }
+    return facts;
 }
 
 void setShape(QWidget *window, const QRegion &devicePixels) {

@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <optional>
 
+#include "widget/desktopabilities.h"
+
 // Thin access to the X server for what Qt does not offer. Every function
 // does nothing when the program does not run on X11.
 namespace x11 {
@@ -29,7 +31,8 @@ void flush();
 // show after a change, which loses the other states.
 //
 // Before mapping the state is written directly (Qt merges its own into it);
-// on a mapped window the window manager is asked.
+// on a mapped window the window manager is asked, and only for states it
+// supports (see DesktopAbilities).
 void writeInitialState(QWidget *window, bool above);
 void requestSkipTaskbar(QWidget *window);
 void requestAbove(QWidget *window, bool above);
@@ -42,8 +45,9 @@ std::optional<QPoint> rootPosition(QWidget *window);
 // pixels at any scale: Qt's mask is in device-independent pixels.
 void setShape(QWidget *window, const QRegion &devicePixels);
 
-// The _NET_WM_NAME of the running window manager, empty without one.
-QString windowManagerName();
+// The running window manager's name and the window states it lists as
+// supported.
+WindowManagerFacts windowManager();
 
 // Work area of each monitor (in screen pixels, as are the monitors), from
 // the panels' struts and the root's _NET_WORKAREA (see workAreasFor).

@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+#include <QTest>
+
+#include "widget/desktopabilities.h"
+
+class TestDesktopAbilities : public QObject {
+    Q_OBJECT
+private slots:
+    void abilities_data();
+    void abilities();
+};
+
+namespace {
+
+const QStringList Weston{"_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN",
+                         "_NET_WM_STATE_MAXIMIZED_VERT"};
+const QStringList Openbox{"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR",
+                          "_NET_WM_STATE_SKIP_PAGER"};
+
+} // namespace
+
+// What each desktop the program meets gets from the decision: what the
+// window code does with the window's shape, its place, a drag and the
+// window manager's states follows from these.
+void TestDesktopAbilities::abilities_data() {
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("xwayland");
+    QTest::addColumn<QString>("windowManager");
+    QTest::addColumn<std::optional<QStringList>>("supported");
+    QTest::addColumn<bool>("x11");
+    QTest::addColumn<bool>("byAlpha");
+    QTest::addColumn<Placement>("placement");
+    QTest::addColumn<bool>("asksAbove");
+    QTest::addColumn<bool>("asksSkipTaskbar");
+
+    const std::optional<QStringList> none;
+    const auto X = Placement::ByProgram;
+    const auto seen = Placement::ByCompositor;
+    const auto unseen = Placement::ByCompositorUnseen;
+    QTest::newRow("openbox") << "xcb" << false << "Openbox" << std::optional(Openbox) << true
+                             << false << X << true << true;
+    QTest::newRow("i3") << "xcb" << false << "i3" << std::optional(Openbox) << true << false << X
+                        << true << true;
+    QTest::newRow("no window manager")
+        << "xcb" << false << "" << none << true << false << X << true << true;
+    QTest::newRow("lists nothing of its states")
+        << "xcb" << false << "twm" << std::optional(QStringList{}) << true << false << X << false
+        << false;
+    QTest::newRow("mutter") << "xcb" << true << "GNOME Shell" << std::optional(Openbox) << true
+                            << true << X << true << true;
+    QTest::newRow("bare mutter") << "xcb" << true << "Mutter" << std::optional(Openbox) << true
+                                 << true << X << true << true;
+    QTest::newRow("kwin") << "xcb" << true << "KWin" << std::optional(Openbox) << true << true << X
+                          << true << true;
+    QTest::newRow("sway") << "xcb" << true << "wlroots wm" << std::optional(Openbox) << true << true
+                          << seen << true << true;
+    QTest::newRow("unknown compositor")
+        << "xcb" << true << "" << none << true << true << seen << true << true;
+    QTest::newRow("weston") << "xcb" << true << "Weston WM" << std::optional(Weston) << true << true
+                            << unseen << false << false;
+    QTest::newRow("native Wayland")
+        << "wayland" << false << "" << none << false << true << unseen << true << true;
+    QTest::newRow("native Wayland, EGL")
+        << "wayland-egl" << false << "" << none << false << true << unseen << true << true;
+    QTest::newRow("offscreen tests")
+        << "offscreen" << false << "" << none << false << false << X << true << true;
+}
+
+void TestDesktopAbilities::abilities() {
+    QFETCH(QString, platform);
+    QFETCH(bool, xwayland);
+    QFETCH(QString, windowManager);
+    QFETCH(std::optional<QStringList>, supported);
+    const DesktopAbilities got = desktopAbilities({platform, xwayland}, {windowManager, supported});
+    QTEST(got.platform.x11, "x11");
+    QTEST(got.platform.compositesByAlpha, "byAlpha");
+    QTEST(got.placement, "placement");
+    QTEST(got.asksAbove, "asksAbove");
+    QTEST(got.asksSkipTaskbar, "asksSkipTaskbar");
+}
+
+QTEST_APPLESS_MAIN(TestDesktopAbilities)
+#include "tst_desktopabilities.moc"
