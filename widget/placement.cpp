@@ -72,11 +72,15 @@ void TForm1::syncPositionFromServer() {
 
 // A window that no person can grab (stored on a monitor that has gone, or
 // far off every edge) comes back into the nearest monitor's work area.
+// Before the first showing its place is the program's own on every desktop
+// (weston takes it when the window appears); once shown, only where the
+// program can learn where the window is.
 void TForm1::bringWithinReach() {
     const QList<QRect> monitors = desktopMonitors();
     syncPositionFromServer();
     const QRect window(clientPosition(), size());
-    if (monitors.isEmpty() || withinReach(window, monitors) || !desktop().positionKnown())
+    if (monitors.isEmpty() || withinReach(window, monitors) ||
+        (isVisible() && !desktop().positionKnown()))
         return;
     placeAt(nearestPlaceInside(window, monitors, desktopWorkAreas()));
 }
