@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include <QDateTime>
-
 #include "readout/datetexts.h"
 #include "readout/secondtimer.h"
 #include "readout/timetext.h"
@@ -25,12 +23,9 @@ void TForm1::createTimers() {
 void TForm1::RefreshDate() {
     // Every repaint and tick refreshes the date; it changes once a day.
     // Within one second of the clock the date is the one read at its
-    // start: the clock's tick and its repaint read the time zone once.
-    const qint64 second = QDateTime::currentSecsSinceEpoch();
-    if (second == m_dateCheckedAt)
-        return;
-    m_dateCheckedAt = second;
-    const QDate today = QDate::currentDate();
+    // start: the date's and the time's ticks and the repaint read the
+    // time zone once.
+    const QDate today = m_clock.now().date;
     if (today == m_dateShown)
         return;
     m_dateShown = today;
@@ -46,5 +41,5 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::Timer2Timer() {
-    showTime(timeLabelText(QTime::currentTime(), m_timeSettings));
+    showTime(timeLabelText(m_clock.now().time, m_timeSettings));
 }

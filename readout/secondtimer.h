@@ -3,8 +3,10 @@
 
 #include <QObject>
 
-class QSocketNotifier;
+#include <memory>
+
 class QTimer;
+class SecondBeat;
 
 // Fires at each wall-clock second, as close to the boundary as the kernel
 // wakes a thread: a CLOCK_REALTIME timerfd with a one-second period starting
@@ -13,6 +15,9 @@ class QTimer;
 // armed again from the new time. Where no timerfd can be had, armed or
 // read, a precise QTimer re-armed at each tick stands in, to the
 // millisecond, and the cause is logged.
+//
+// The running timers of a thread share one timerfd: one wake-up a second
+// serves them all, in the order they were started.
 class SecondTimer : public QObject {
     Q_OBJECT
 public:
@@ -29,13 +34,9 @@ signals:
     void timeout();
 
 private:
-    void arm();
-    void expired();
-    void useFallback(const char *failedStep);
+    friend class SecondBeat;
 
-    int m_fd = -1;
     bool m_active = false;
-    QSocketNotifier *m_notifier = nullptr;
-    QTimer *m_fallback = nullptr;
+    std::shared_ptr<SecondBeat> m_beat; // while active
     QTimer *m_now = nullptr;
 };

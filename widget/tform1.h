@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "menus/trayclicks.h"
+#include "readout/localclock.h"
 #include "readout/timetext.h"
 
 class QAction;
@@ -182,8 +183,8 @@ private:
     QByteArray m_settingsPath;
     QString m_shownSettingsPath;
     TimeSettings m_timeSettings;
-    QDate m_dateShown;           // the date the date labels show
-    qint64 m_dateCheckedAt = -1; // the second of the clock it was read in
+    LocalClock m_clock;
+    QDate m_dateShown; // the date the date labels show
     bool m_stayOnTop = true;
     int m_opacity = DesignOpacity;
     bool m_maskPending = false;

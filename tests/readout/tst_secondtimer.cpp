@@ -39,6 +39,8 @@ private slots:
     void ticksOncePerSecondAfterTheBoundary();
     void stopSilencesPendingTicks();
     void restartsAfterStop();
+    void timersShareTheSeconds_data();
+    void timersShareTheSeconds();
 };
 
 void TestSecondTimer::ticksOncePerSecondAfterTheBoundary_data() {
@@ -91,6 +93,44 @@ void TestSecondTimer::restartsAfterStop() {
     ticks.clear();
     timer.start(true);
     QVERIFY(ticks.wait(5000));
+}
+
+void TestSecondTimer::timersShareTheSeconds_data() {
+    QTest::addColumn<bool>("failArming");
+    QTest::newRow("timerfd") << false;
+    QTest::newRow("timerfd cannot be armed") << true;
+}
+
+// Timers running together tick in the same seconds, in the order they were
+// started; one stopped or deleted by another's tick no longer ticks, and
+// the rest tick on.
+void TestSecondTimer::timersShareTheSeconds() {
+    QFETCH(bool, failArming);
+    armingFails = failArming;
+    if (failArming)
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Clock tick: cannot arm the timerfd: Invalid argument; ticking on a "
+                             "precise timer instead");
+    auto *first = new SecondTimer;
+    SecondTimer second;
+    SecondTimer third;
+    QStringList seen;
+    connect(first, &SecondTimer::timeout, this, [&] {
+        seen << QStringLiteral("first");
+        if (seen.count(QStringLiteral("first")) == 2) {
+            third.stop();
+            delete first;
+        }
+    });
+    connect(&second, &SecondTimer::timeout, this, [&] { seen << QStringLiteral("second"); });
+    connect(&third, &SecondTimer::timeout, this, [&] { seen << QStringLiteral("third"); });
+    first->start();
+    second.start();
+    third.start();
+    QTRY_VERIFY_WITH_TIMEOUT(seen.count(QStringLiteral("second")) >= 3, 10000);
+    QCOMPARE(seen.mid(0, 6),
+             QStringList({"first", "second", "third", "first", "second", "second"}));
+    QCOMPARE(seen.count(QStringLiteral("third")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSecondTimer)
