@@ -874,6 +874,67 @@ def scale2_round(args):
             "desktop": desktop}
 
 
+def versus(args):
+    """The widget and xclock alone, in many short idle rounds, each pair in
+    turn order swapped: a machine whose speed drifts (a virtual machine's
+    neighbours) then weighs on both alike, and the pairs' ratios show it."""
+    pairs = []
+    with XSession() as s:
+        b = Bench(s, args)
+        for rnd in range(args.versus):
+            order = ["zorelik", "xclock"] if rnd % 2 == 0 else ["xclock", "zorelik"]
+            pair = {}
+            for t in order:
+                log(f"versus round {rnd + 1}/{args.versus}: {t}")
+                pair[t] = b.idle(t)
+            pairs.append(pair)
+    return pairs
+
+
+def render_versus(result):
+    pairs, m = result["pairs"], result["machine"]
+    key = "with_x_ms_per_min"
+    ratios = [p["zorelik"][key] / p["xclock"][key] for p in pairs if p["xclock"][key]]
+    lighter = sum(1 for p in pairs if p["zorelik"][key] < p["xclock"][key])
+    lines = [
+        f"# The widget against xclock, {result['date']}",
+        "",
+        f"{len(pairs)} pairs of {result['settings']['idle']:g} s idle rounds after a "
+        f"{result['settings']['settle']:g} s settle, the order swapped at each pair; "
+        f"{m['cpus']} CPUs ({m['cpu_model']}), Linux {m['kernel']}, Qt {m['qt']}; "
+        f"zorelik from {m['source']}. CPU is schedstat run time of all threads (kernel "
+        "included), ms per minute; \"X\" is its X server's meanwhile.",
+        "",
+        "| pair | zorelik | its X | together | xclock | its X | together | ratio |",
+        "|--:|--:|--:|--:|--:|--:|--:|--:|",
+    ]
+    for i, p in enumerate(pairs, 1):
+        z, x = p["zorelik"], p["xclock"]
+        lines.append(f"| {i} | {z['run_ms_per_min']:.1f} | {z['xvfb_ms_per_min']:.1f} | "
+                     f"{z[key]:.1f} | {x['run_ms_per_min']:.1f} | {x['xvfb_ms_per_min']:.1f} | "
+                     f"{x[key]:.1f} | {ratio_text(z[key], x[key])} |")
+    med = {t: {k: median([p[t][k] for p in pairs])
+               for k in ("run_ms_per_min", "xvfb_ms_per_min", key)} for t in ("zorelik", "xclock")}
+    z, x = med["zorelik"], med["xclock"]
+    lines += [
+        f"| median | {z['run_ms_per_min']:.1f} | {z['xvfb_ms_per_min']:.1f} | {z[key]:.1f} | "
+        f"{x['run_ms_per_min']:.1f} | {x['xvfb_ms_per_min']:.1f} | {x[key]:.1f} | "
+        f"{median(ratios):.2f} |",
+        "",
+        f"The widget with its X server was lighter than xclock with its own in {lighter} of "
+        f"{len(pairs)} pairs; the median of the pairs' ratios is {median(ratios):.2f}.",
+        "",
+    ]
+    result["median"] = med
+    result["lighter_pairs"] = lighter
+    result["median_ratio"] = median(ratios)
+    return "\n".join(lines)
+
+
+def ratio_text(a, b):
+    return f"{a / b:.2f}" if b else "–"
+
+
 def machine(args):
     def sh(*argv):
         try:
@@ -904,9 +965,9 @@ def cpu_model():
     return m[1].strip() if m else None
 
 
-def out_paths(out_dir):
+def out_paths(out_dir, suffix=""):
     out_dir.mkdir(parents=True, exist_ok=True)
-    stem = dt.date.today().isoformat()
+    stem = dt.date.today().isoformat() + suffix
     n = 1
     name = stem
     while (out_dir / f"{name}.md").exists() or (out_dir / f"{name}.json").exists():
@@ -943,6 +1004,10 @@ def main(argv=None):
                         "desktop; 0 runs them at the normal priority")
     p.add_argument("--no-scale2", dest="scale2", action="store_false",
                    help="skip the idle rounds at scale 2 (Xvfb 2560x1600, QT_SCALE_FACTOR=2)")
+    p.add_argument("--versus", type=int, metavar="N",
+                   help="only the widget against xclock: N pairs of idle rounds "
+                        "(--idle, 20 s by default), order swapped at each pair; writes "
+                        "<date>-versus.md and .json")
     p.add_argument("--wait-quiet", type=float, default=0, metavar="S",
                    help="before each measurement wait up to S s for the machine to be "
                         "under 25%% busy (for shared machines)")
@@ -950,6 +1015,8 @@ def main(argv=None):
     defaults = dict(idle=1.5, settle=0.5, runs=1, launches=2, ticks=3, probe=2) if args.short \
         else dict(idle=60, settle=3, runs=3, launches=10, ticks=60, probe=20)
     defaults["callgrind"] = 0 if args.short else 20
+    if args.versus:
+        defaults["idle"] = 20
     for k, v in defaults.items():
         if getattr(args, k) is None:
             setattr(args, k, v)
@@ -965,6 +1032,20 @@ def main(argv=None):
         except (PermissionError, OSError):
             log("cannot use real-time priority; running at the normal one")
     started = time.monotonic()
+
+    if args.versus:
+        result = {"date": dt.datetime.now().strftime("%Y-%m-%d %H:%M"),
+                  "settings": {"idle": args.idle, "settle": args.settle, "pairs": args.versus,
+                               "boosted": args.boosted},
+                  "machine": machine(args)}
+        result["pairs"] = versus(args)
+        text = render_versus(result)
+        md_path, json_path, _, _ = out_paths(out_dir, "-versus")
+        md_path.write_text(text, encoding="utf-8")
+        json_path.write_text(json.dumps(result, indent=1) + "\n", encoding="utf-8")
+        print(text)
+        log(f"results: {md_path}, {json_path} ({time.monotonic() - started:.0f} s)")
+        return 0
 
     runs = {t: {} for t in TARGETS}
     errors = []

@@ -165,6 +165,24 @@ class StartupTest(SessionTestCase):
         showing = {a.name for a in s.accessibility_tree(w.pid) if a.showing}
         self.assertFalse(about_texts & showing, "about view texts show in the calendar view")
 
+    def test_date_turns_over_with_the_clock(self):
+        # The last seconds of a year: every date label changes at midnight,
+        # in the same tick as the time label shows it.
+        s = self.session
+        w = self.launch(fake_time="2008-12-31 23:59:57", lang="C.UTF-8")
+
+        def showing():
+            return {a.name for a in s.accessibility_tree(w.pid) if a.showing}
+
+        wait_until(lambda: showing() >= {"31", "Середа", "Грудень", "2008"}, timeout=3,
+                   what="the date labels of the last day")
+        new_year = {"01", "Четвер", "Січень", "2009"}
+        names = wait_until(lambda: (n := showing()) >= new_year and n, timeout=15,
+                           what="the date labels of the new day")
+        self.assertFalse({"31", "Середа", "Грудень", "2008"} & names, names)
+        clock = next(n for n in names if n.startswith("Час: "))
+        self.assertRegex(clock, r"^Час: 0?0:00:\d\d$")
+
     def test_close_requests_end_the_program(self):
         s = self.session
         cases = [  # how, expected exit status or None for any, settings written
