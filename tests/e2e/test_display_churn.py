@@ -3,6 +3,7 @@
 
 import signal
 import unittest
+from pathlib import Path
 
 from xsession import TRAYER_ARGS, Geometry, SessionTestCase, WaitTimeout, XSession, wait_until
 
@@ -13,6 +14,15 @@ TIMEOUT = 60.0  # only a hang takes this long
 def running(session, name):
     """The session's helper processes of this name that still run."""
     return [p for p in session.procs if p.name.startswith(name) and p.running]
+
+
+def waiting(pid):
+    """Whether the process sleeps in poll or select, its main loop's wait."""
+    try:
+        call = Path(f"/proc/{pid}/syscall").read_text().split()[0]
+    except (OSError, IndexError):
+        return False
+    return call in {"7", "23", "270", "271"}  # poll, select, pselect6, ppoll (x86-64)
 
 
 def popups(session, program):
@@ -115,6 +125,9 @@ class TrayAndWindowManagerChurnTest(unittest.TestCase):
                     # so the reparenting itself tells that it took over.
                     reparents = s.watch_structure(win)
                     for p in old_wms:
+                        # fluxbox does its X calls from the signal handler itself:
+                        # a signal that lands within one of its X calls can hang it.
+                        wait_until(lambda: waiting(p.pid), what="fluxbox to wait for events")
                         p.signal(signal.SIGHUP)
                     wait_until(lambda: reparents.log().count("ReparentNotify") >= 2, TIMEOUT,
                                what="the window let go and framed anew")

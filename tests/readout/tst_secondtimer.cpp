@@ -16,6 +16,21 @@ namespace {
 // resources would.
 bool armingFails = false;
 
+// Each test runs with the timerfd, and with arming it failing.
+void addArmingRows() {
+    QTest::addColumn<bool>("failArming");
+    QTest::newRow("timerfd") << false;
+    QTest::newRow("timerfd cannot be armed") << true;
+}
+
+void failArmingIf(bool fail) {
+    armingFails = fail;
+    if (fail)
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Clock tick: cannot arm the timerfd: Invalid argument; ticking on a "
+                             "precise timer instead");
+}
+
 } // namespace
 
 // Stands in for the C library's, which it calls unless arming is to fail.
@@ -44,18 +59,12 @@ private slots:
 };
 
 void TestSecondTimer::ticksOncePerSecondAfterTheBoundary_data() {
-    QTest::addColumn<bool>("failArming");
-    QTest::newRow("timerfd") << false;
-    QTest::newRow("timerfd cannot be armed") << true;
+    addArmingRows();
 }
 
 void TestSecondTimer::ticksOncePerSecondAfterTheBoundary() {
     QFETCH(bool, failArming);
-    armingFails = failArming;
-    if (failArming)
-        QTest::ignoreMessage(QtWarningMsg,
-                             "Clock tick: cannot arm the timerfd: Invalid argument; ticking on a "
-                             "precise timer instead");
+    failArmingIf(failArming);
     SecondTimer timer;
     QList<qint64> seen;
     connect(&timer, &SecondTimer::timeout, this,
@@ -96,9 +105,7 @@ void TestSecondTimer::restartsAfterStop() {
 }
 
 void TestSecondTimer::timersShareTheSeconds_data() {
-    QTest::addColumn<bool>("failArming");
-    QTest::newRow("timerfd") << false;
-    QTest::newRow("timerfd cannot be armed") << true;
+    addArmingRows();
 }
 
 // Timers running together tick in the same seconds, in the order they were
@@ -106,11 +113,7 @@ void TestSecondTimer::timersShareTheSeconds_data() {
 // the rest tick on.
 void TestSecondTimer::timersShareTheSeconds() {
     QFETCH(bool, failArming);
-    armingFails = failArming;
-    if (failArming)
-        QTest::ignoreMessage(QtWarningMsg,
-                             "Clock tick: cannot arm the timerfd: Invalid argument; ticking on a "
-                             "precise timer instead");
+    failArmingIf(failArming);
     auto *first = new SecondTimer;
     SecondTimer second;
     SecondTimer third;
