@@ -71,8 +71,6 @@ SecondBeat::~SecondBeat() {
 }
 
 void SecondBeat::join(SecondTimer *timer) {
-    if (m_timers.contains(timer))
-        return;
     m_timers.append(timer);
     if (m_timers.size() == 1) {
         arm();
@@ -164,7 +162,7 @@ void SecondBeat::expired() {
     for (SecondTimer *timer : std::as_const(m_timers))
         timers.append(timer);
     for (const QPointer<SecondTimer> &timer : std::as_const(timers)) {
-        if (timer && timer->m_active)
+        if (timer && timer->isActive())
             emit timer->timeout();
     }
 }
@@ -181,7 +179,6 @@ SecondTimer::~SecondTimer() {
 }
 
 void SecondTimer::start(bool tickNow) {
-    m_active = true;
     if (!m_beat) {
         m_beat = SecondBeat::forThisThread();
         m_beat->join(this);
@@ -191,7 +188,6 @@ void SecondTimer::start(bool tickNow) {
 }
 
 void SecondTimer::stop() {
-    m_active = false;
     m_now->stop();
     if (m_beat) {
         m_beat->leave(this);

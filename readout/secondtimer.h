@@ -28,7 +28,7 @@ public:
     // as the event loop runs.
     void start(bool tickNow = false);
     void stop();
-    bool isActive() const { return m_active; }
+    bool isActive() const { return m_beat != nullptr; }
 
 signals:
     void timeout();
@@ -36,7 +36,6 @@ signals:
 private:
     friend class SecondBeat;
 
-    bool m_active = false;
     std::shared_ptr<SecondBeat> m_beat; // while active
     QTimer *m_now = nullptr;
 };

@@ -273,7 +273,7 @@ void setShape(QWidget *window, const QRegion &devicePixels) {
         rects.push_back(
             {int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height())});
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED,
-                         xcb_window_t(window->winId()), 0, 0, uint32_t(rects.size()), rects.data());
+                         windowId(window), 0, 0, uint32_t(rects.size()), rects.data());
     xcb_flush(c);
 }
 
