@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray readAll(const QString &path) {
@@ -57,19 +59,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     fuzz::ValueSource source(data, size);
     std::array<int32_t, 6> written{};
+    QList<settings::IniValue> values;
     for (size_t i = 0; i < list.size(); ++i) {
         const fuzz::Setting &s = list[i];
-        if (s.isBool) {
-            written[i] = source.boolean();
-            profile.writeBool(s.section, s.key, written[i]);
-            document.setValue(s.section, s.key, written[i] ? "1" : "0");
-        } else {
-            written[i] = source.integer(current[i]);
-            profile.writeInteger(s.section, s.key, written[i]);
-            document.setValue(s.section, s.key, QByteArray::number(written[i]));
-        }
-        FUZZ_CHECK(readAll(path) == document.bytes(), "file holds what the document holds");
+        written[i] = s.isBool ? int32_t(source.boolean()) : source.integer(current[i]);
+        values.append({s.section, s.key, written[i]});
+        document.setValue(s.section, s.key, QByteArray::number(written[i]));
     }
+    // One save gives what the six values set one after the other give.
+    profile.writeValues(values);
+    FUZZ_CHECK(readAll(path) == document.bytes(), "file holds what the document holds");
+
+    // The same save again: where it changes no byte, it writes nothing at all.
+    settings::IniDocument again(document.bytes());
+    for (const settings::IniValue &value : values)
+        again.setValue(value.section, value.key, QByteArray::number(value.value));
+    struct stat first {
+    }, second{};
+    FUZZ_CHECK(::stat(QFile::encodeName(path).constData(), &first) == 0, "stat");
+    profile.writeValues(values);
+    FUZZ_CHECK(::stat(QFile::encodeName(path).constData(), &second) == 0, "stat");
+    FUZZ_CHECK(readAll(path) == again.bytes(), "file holds what the document holds");
+    if (again.bytes() == document.bytes())
+        FUZZ_CHECK(first.st_ino == second.st_ino && first.st_mtim.tv_sec == second.st_mtim.tv_sec &&
+                       first.st_mtim.tv_nsec == second.st_mtim.tv_nsec &&
+                       first.st_ctim.tv_sec == second.st_ctim.tv_sec &&
+                       first.st_ctim.tv_nsec == second.st_ctim.tv_nsec,
+                   "an unchanged save writes nothing");
     for (size_t i = 0; i < list.size(); ++i) {
         const fuzz::Setting &s = list[i];
         const int32_t other = written[i] == 12345 ? 54321 : 12345;

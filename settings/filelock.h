@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
+
+#include <chrono>
+
+#include <sys/stat.h>
 
 namespace settings {
 
@@ -11,16 +16,21 @@ namespace settings {
 enum class LockResult {
     Locked,
     Unsupported, // the file system keeps no locks (logged): go on without
-    Failed,      // errno set; or, after the wait, EWOULDBLOCK
+    Failed,      // errno set; or, once the wait ran out, EWOULDBLOCK (not logged)
 };
 
-// Waits up to LockPatienceMs for the lock: writers hold it for one value's write, so only a
-// stopped or hung writer makes the wait run out.
-inline constexpr int LockPatienceMs = 10000;
+using LockClock = std::chrono::steady_clock;
 
-LockResult lockExclusive(int fd, QByteArrayView path);
+// Waits until deadline for the lock, trying at least once: writers hold it for one save, so
+// only a stopped or hung holder makes the wait run out.
+LockResult lockExclusive(int fd, QByteArrayView path, LockClock::time_point deadline);
+// Logs a wait that ran out.
 LockResult lockShared(int fd, QByteArrayView path, int patienceMs);
 // Without waiting: false with errno set when another holds it, or locks fail.
 bool tryLockExclusive(int fd);
+
+// Who holds a lock on the file of status info, as /proc/locks tells: "process 1234 (name)",
+// several joined by ", "; empty when it tells nothing (another PID namespace, no /proc).
+QByteArray lockHolders(const struct stat &info);
 
 } // namespace settings

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include <dirent.h>
@@ -185,14 +186,33 @@ bool unsupported(int error) {
 } // namespace
 
 ReplaceResult replaceFile(const QByteArray &target, QByteArrayView bytes, int existingFd,
-                          const struct stat *existing) {
+                          const struct stat *existing, QByteArray &whyNotHere) {
+    const auto notHere = [&whyNotHere](const char *step, int error) {
+        whyNotHere = QByteArray("cannot ") + step + ": " + std::strerror(error);
+        return ReplaceResult::NotHere;
+    };
     const QByteArray folder = folderOf(target);
     const QByteArray name = nameOf(target);
     const UniqueFd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid()) {
         const int error = errno;
+        if (refusesNewFile(error))
+            return notHere("open the folder", error);
         warnFailure(folder, "open the folder", error);
-        return refusesNewFile(error) ? ReplaceResult::NotHere : ReplaceResult::Failed;
+        return ReplaceResult::Failed;
+    }
+    if (existing) {
+        // Checked by their sizes before any is read or copied.
+        const std::optional<bool> tooLarge = attributesTooLarge(existingFd);
+        if (!tooLarge) {
+            warnFailure(target, "list its extended attributes", errno);
+            return ReplaceResult::Failed;
+        }
+        if (*tooLarge) {
+            whyNotHere = "its extended attributes come to more than " +
+                         QByteArray::number(MaxCopiedAttributeBytes) + " bytes";
+            return ReplaceResult::NotHere;
+        }
     }
     removeAbandonedTemps(dir.get(), folder, name);
     // An existing file's copy is private until it has the old file's owner, attributes and
@@ -200,8 +220,10 @@ ReplaceResult replaceFile(const QByteArray &target, QByteArrayView bytes, int ex
     std::optional<TempFile> temp = createTemp(dir.get(), name, existing ? 0600 : 0666);
     if (!temp) {
         const int error = errno;
+        if (refusesNewFile(error))
+            return notHere("create a temporary file in the folder", error);
         warnFailure(folder, "create a temporary file in the folder", error);
-        return refusesNewFile(error) ? ReplaceResult::NotHere : ReplaceResult::Failed;
+        return ReplaceResult::Failed;
     }
     const auto discard = [&](ReplaceResult result = ReplaceResult::Failed) {
         temp->fd.reset();
@@ -231,25 +253,24 @@ ReplaceResult replaceFile(const QByteArray &target, QByteArrayView bytes, int ex
             if (::fchown(fd, owner, group) != 0) {
                 if (errno != EPERM)
                     return fail("give the new file the old one's owner", errno);
-                qWarning("Settings file %s: a new file could not keep owner %u and group %u; "
-                         "rewriting it in place",
-                         target.constData(), unsigned(existing->st_uid),
-                         unsigned(existing->st_gid));
+                whyNotHere = "a new file cannot keep owner " +
+                             QByteArray::number(existing->st_uid) + " and group " +
+                             QByteArray::number(existing->st_gid);
                 return discard(ReplaceResult::NotHere);
             }
         }
-        // The ACL and every other attribute, or the file is rewritten in place, where it keeps
-        // them: a copy without them would give other users the old ACL mask as group rights.
-        switch (copyAttributes(existingFd, fd, target)) {
-        case CopyResult::Copied:
-            break;
-        case CopyResult::NotAllowed:
-            qWarning("Settings file %s: a new file could not keep its extended attributes; "
-                     "rewriting it in place",
-                     target.constData());
-            return discard(ReplaceResult::NotHere);
-        case CopyResult::Failed:
-            return discard();
+        // The ACL, every other attribute and the flags, or the file is rewritten in place,
+        // where it keeps them: a copy without them would give other users the old ACL mask as
+        // group rights.
+        for (const auto copy : {copyAttributes, copyFlags}) {
+            switch (copy(existingFd, fd, target, whyNotHere)) {
+            case CopyResult::Copied:
+                break;
+            case CopyResult::NotAllowed:
+                return discard(ReplaceResult::NotHere);
+            case CopyResult::Failed:
+                return discard();
+            }
         }
         // After fchown(), which clears the set-id bits; with an ACL, the group bits are its mask.
         const mode_t mode = existing->st_mode & 07777;
@@ -258,13 +279,16 @@ ReplaceResult replaceFile(const QByteArray &target, QByteArrayView bytes, int ex
         if (::fstat(fd, &created) != 0)
             return fail("check the temporary file", errno);
         const std::optional<Attributes> had = attributesOf(existingFd);
-        const std::optional<Attributes> has = attributesOf(fd);
+        if (!had && errno == E2BIG) { // grown meanwhile
+            whyNotHere = "its extended attributes have grown too large to copy";
+            return discard(ReplaceResult::NotHere);
+        }
+        const std::optional<Attributes> has = had ? attributesOf(fd) : std::nullopt;
         if (!had || !has)
             return fail("check the extended attributes", errno);
         if ((created.st_mode & 07777) != mode || *has != *had) {
-            qWarning("Settings file %s: a new file could not keep mode %o and the attributes; "
-                     "rewriting it in place",
-                     target.constData(), unsigned(mode));
+            whyNotHere = "a new file did not keep mode " + QByteArray::number(mode, 8) +
+                         " and the extended attributes";
             return discard(ReplaceResult::NotHere);
         }
     }

@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <chrono>
 #include <optional>
 
 #include <fcntl.h>
@@ -67,15 +68,26 @@ QByteArray utf8(const QString &text) {
 
 enum class Attempt { Done, Failed, Again };
 
+// The file at a write's target, open read-write; invalid when there is none.
+struct TargetFile {
+    UniqueFd fd;
+    struct stat info {};
+    // Another process held the lock for all of the wait: the file was opened without it.
+    bool lockedByOther = false;
+    qint64 waitedMs = 0;
+};
+
 // The lock is flock() on the settings file itself, not on a lock file beside it: a shared
 // install's folder takes no lock file, while its file is writable and stays the same inode.
 // A writer that replaces the file holds the lock on the old file and on the new one until the
 // folder is synced (see replaceFile); whoever gets the old file's lock after that finds
 // another file at the path and starts over with that one.
 //
-// Opens the file at target read-write and locks it; Again when it was replaced or removed
-// meanwhile. Done with file left invalid: there is no file, a new one is to be made.
-Attempt openLocked(const QByteArray &target, UniqueFd &file, struct stat &info) {
+// Opens the file at target read-write and locks it, waiting until deadline; Again when it was
+// replaced or removed meanwhile. Done with the file left invalid: there is none, a new one is
+// to be made.
+Attempt openLocked(const QByteArray &target, TargetFile &file, LockClock::time_point deadline) {
+    struct stat &info = file.info;
     if (::stat(target.constData(), &info) != 0) {
         if (errno == ENOENT)
             return Attempt::Done;
@@ -85,17 +97,23 @@ Attempt openLocked(const QByteArray &target, UniqueFd &file, struct stat &info) 
     if (!isSettingsFile(info, target))
         return Attempt::Failed;
     // The path is resolved already: a link there now was put in meanwhile.
-    file.reset(::open(target.constData(), O_RDWR | O_NOFOLLOW | OpenFlags));
-    if (!file.valid()) {
+    file.fd.reset(::open(target.constData(), O_RDWR | O_NOFOLLOW | OpenFlags));
+    if (!file.fd.valid()) {
         if (errno == ENOENT)
             return Attempt::Again;
         warnFailure(target, "open it for reading and writing", errno);
         return Attempt::Failed;
     }
-    if (lockExclusive(file.get(), target) == LockResult::Failed)
-        return Attempt::Failed;
+    const LockClock::time_point start = LockClock::now();
+    if (lockExclusive(file.fd.get(), target, deadline) == LockResult::Failed) {
+        if (errno != EWOULDBLOCK)
+            return Attempt::Failed;
+        file.lockedByOther = true;
+        file.waitedMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(LockClock::now() - start).count();
+    }
     struct stat now {};
-    if (::fstat(file.get(), &info) != 0) {
+    if (::fstat(file.fd.get(), &info) != 0) {
         warnFailure(target, "check it", errno);
         return Attempt::Failed;
     }
@@ -105,36 +123,45 @@ Attempt openLocked(const QByteArray &target, UniqueFd &file, struct stat &info) 
         return Attempt::Failed;
     }
     if (gone || now.st_dev != info.st_dev || now.st_ino != info.st_ino) {
-        file.reset();
+        file.fd.reset();
         return Attempt::Again;
     }
     return Attempt::Done;
 }
 
-// One read, change and write of the value at target, under the file's lock.
-Attempt writeOnce(const QByteArray &target, const QString &section, const QString &key,
-                  QByteArrayView value) {
+// One line on what a save did while another process held the file's lock.
+void noteLockedByOther(const QByteArray &target, const TargetFile &file, const char *outcome) {
+    const QByteArray holders = lockHolders(file.info);
+    qWarning("Settings file %s: %s held its lock for all of %lld ms; %s", target.constData(),
+             holders.isEmpty() ? "another process" : holders.constData(),
+             static_cast<long long>(file.waitedMs), outcome);
+}
+
+// One save of all the values at target: one read, one change, one replace or rewrite.
+Attempt writeOnce(const QByteArray &target, const QList<IniValue> &values,
+                  LockClock::time_point deadline) {
     // Read and write through one descriptor, so that an in-place rewrite changes the very
     // file that was read. An unreadable file is not replaced by a fresh one: that would lose
     // its other lines; nor is a read-only one.
-    UniqueFd file;
-    struct stat info {};
-    const Attempt opened = openLocked(target, file, info);
+    TargetFile file;
+    const Attempt opened = openLocked(target, file, deadline);
     if (opened != Attempt::Done)
         return opened;
     QByteArray before;
-    if (file.valid()) {
-        std::optional<QByteArray> bytes = readWholeFile(file.get(), info, target);
+    if (file.fd.valid()) {
+        std::optional<QByteArray> bytes = readWholeFile(file.fd.get(), file.info, target);
         if (!bytes)
             return Attempt::Failed;
         before = std::move(*bytes);
     }
 
     IniDocument document(before);
-    if (!document.setValue(section, key, value)) {
-        qWarning("Settings file %s: [%s] %s cannot be written as a key", target.constData(),
-                 utf8(section).constData(), utf8(key).constData());
-        return Attempt::Failed;
+    for (const IniValue &value : values) {
+        if (!document.setValue(value.section, value.key, QByteArray::number(value.value))) {
+            qWarning("Settings file %s: [%s] %s cannot be written as a key", target.constData(),
+                     utf8(value.section).constData(), utf8(value.key).constData());
+            return Attempt::Failed;
+        }
     }
     // Larger than any start would read: the values would be lost from then on.
     if (document.bytes().size() > MaxSettingsFileSize) {
@@ -142,11 +169,22 @@ Attempt writeOnce(const QByteArray &target, const QString &section, const QStrin
                  static_cast<long long>(MaxSettingsFileSize));
         return Attempt::Failed;
     }
+    if (document.bytes() == before) {
+        if (file.lockedByOther)
+            noteLockedByOther(target, file, "it needed no change");
+        return Attempt::Done;
+    }
+
     // A file of several names is changed in place, so that every name sees the change.
-    const bool linked = file.valid() && info.st_nlink > 1;
-    if (!linked) {
-        switch (replaceFile(target, document.bytes(), file.get(), file.valid() ? &info : nullptr)) {
+    QByteArray whyNotReplaced = "it has more than one name";
+    if (!file.fd.valid() || file.info.st_nlink <= 1) {
+        const int existingFd = file.fd.valid() ? file.fd.get() : -1;
+        switch (replaceFile(target, document.bytes(), existingFd,
+                            file.fd.valid() ? &file.info : nullptr, whyNotReplaced)) {
         case ReplaceResult::Replaced:
+            // The rename is atomic on its own: the lock only orders the program's saves.
+            if (file.lockedByOther)
+                noteLockedByOther(target, file, "replaced it without the lock");
             return Attempt::Done;
         case ReplaceResult::Failed:
             return Attempt::Failed;
@@ -156,13 +194,21 @@ Attempt writeOnce(const QByteArray &target, const QString &section, const QStrin
             break;
         }
     }
-    if (!file.valid()) {
-        qWarning("Settings file %s: the folder takes no new file", target.constData());
+    if (!file.fd.valid()) {
+        qWarning("Settings file %s: cannot create it: %s", target.constData(),
+                 whyNotReplaced.constData());
         return Attempt::Failed;
     }
-    if (!rewriteInPlace(file.get(), target, before, document.bytes()))
+    // A holder stopped in the middle of its own rewrite could resume over this one.
+    if (file.lockedByOther) {
+        noteLockedByOther(
+            target, file,
+            ("not rewriting it in place without the lock (" + whyNotReplaced + ')').constData());
         return Attempt::Failed;
-    if (!file.close()) {
+    }
+    if (!rewriteInPlace(file.fd.get(), target, before, document.bytes()))
+        return Attempt::Failed;
+    if (!file.fd.close()) {
         // Synced already: what the file holds is the new content.
         warnFailure(target, "close it", errno);
     }
@@ -203,38 +249,32 @@ bool ProfileFile::readBool(const QString &section, const QString &key, bool defa
     return readInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
-void ProfileFile::writeInteger(const QString &section, const QString &key, int value) {
-    writeValue(section, key, QByteArray::number(value));
-}
-
-void ProfileFile::writeBool(const QString &section, const QString &key, bool value) {
-    writeValue(section, key, value ? "1" : "0");
-}
-
-void ProfileFile::writeValue(const QString &section, const QString &key, QByteArrayView value) {
+void ProfileFile::writeValues(const QList<IniValue> &values, std::chrono::milliseconds lockWait) {
     bool written = false;
     try {
-        written = tryWriteValue(section, key, value);
+        written = tryWriteValues(values, lockWait);
     } catch (const std::exception &error) {
-        // Out of memory or no Windows-1251 converter: the value is not stored all the same.
-        qWarning("Settings file %s: cannot write %s: %s", m_path.constData(), utf8(key).constData(),
-                 error.what());
+        // Out of memory or no Windows-1251 converter: the values are not stored all the same.
+        qWarning("Settings file %s: cannot write it: %s", m_path.constData(), error.what());
     }
     if (!written)
         throw WriteError(("Unable to write to " + m_shownPath).toStdString());
 }
 
-bool ProfileFile::tryWriteValue(const QString &section, const QString &key, QByteArrayView value) {
+bool ProfileFile::tryWriteValues(const QList<IniValue> &values,
+                                 std::chrono::milliseconds lockWait) {
     if (m_path.isEmpty()) {
         qWarning("Settings file: the program's own path is unknown, so is the file's");
         return false;
     }
+    // One wait for the whole save, however often the file is replaced meanwhile.
+    const LockClock::time_point deadline = LockClock::now() + lockWait;
     for (int attempt = 0; attempt < WriteAttempts; ++attempt) {
         // Resolved each time: a link may lead elsewhere by now.
         const std::optional<QByteArray> target = resolveWriteTarget(m_path);
         if (!target)
             return false;
-        switch (writeOnce(*target, section, key, value)) {
+        switch (writeOnce(*target, values, deadline)) {
         case Attempt::Done:
             return true;
         case Attempt::Failed:

@@ -7,10 +7,23 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 
 namespace settings {
+
+// How long a save waits for another process's lock on the file: a close the user asked for,
+// and a save at the end of the session, which the session manager gives little time.
+inline constexpr std::chrono::milliseconds InteractiveLockWait{10000};
+inline constexpr std::chrono::milliseconds SessionEndLockWait{2000};
+
+// One integer to store, a boolean as 1 or 0.
+struct IniValue {
+    QString section;
+    QString key;
+    qint32 value = 0;
+};
 
 class WriteError : public std::runtime_error {
 public:
@@ -39,22 +52,29 @@ public:
     // Several integers from one read of the file and one pass over its bytes.
     QList<std::optional<qint32>> readIntegers(const QList<IniKey> &keys) const;
 
-    // Under an exclusive lock on the file (see writeOnce), read it afresh, change one value
-    // and replace the whole file atomically through a temporary file in the same folder that
-    // gets the file's owner, group, mode and extended attributes; the file and the folder are
-    // synced. A symbolic link is written through to its target. Where the folder takes no new
-    // file, a new file could not keep all of the above, or the file has more than one name,
-    // an existing writable file is rewritten in place, with its space reserved first. A file
-    // that exists but cannot be read, is over MaxSettingsFileSize or would grow past it is
-    // left alone. Reads take a shared lock.
-    // Throw WriteError("Unable to write to <shown path>") when the value cannot be stored; the
-    // file then holds the bytes it held before the call.
-    void writeInteger(const QString &section, const QString &key, int value);
-    void writeBool(const QString &section, const QString &key, bool value);
+    // One save: under an exclusive lock on the file (see openLocked), read it afresh, set every
+    // value, in the list's order, as IniDocument::setValue does, and put the result in the
+    // file's place atomically through a temporary file in the same folder that gets the
+    // file's owner, group, mode, extended attributes and flags; the file and the folder are
+    // synced. Content that comes out as it was is not written at all. A symbolic link is
+    // written through to its target. Where the folder takes no new file, a new file could not
+    // keep all of the above, they are too large to copy (MaxCopiedAttributeBytes) or the file
+    // has more than one name, an existing writable file is rewritten in place, with its space
+    // reserved first. A file that exists but cannot be read, is over MaxSettingsFileSize or
+    // would grow past it is left alone. Reads take a shared lock.
+    //
+    // The lock only orders the program's own saves: when another process holds it for all of
+    // lockWait, the file is replaced all the same, and the holder named on stderr; a rewrite
+    // in place, which a resuming holder could tear, then fails instead.
+    //
+    // Throw WriteError("Unable to write to <shown path>") when the values cannot be stored;
+    // the file then holds the bytes it held before the call. Nothing is logged unless
+    // something went wrong.
+    void writeValues(const QList<IniValue> &values,
+                     std::chrono::milliseconds lockWait = InteractiveLockWait);
 
 private:
-    void writeValue(const QString &section, const QString &key, QByteArrayView value);
-    bool tryWriteValue(const QString &section, const QString &key, QByteArrayView value);
+    bool tryWriteValues(const QList<IniValue> &values, std::chrono::milliseconds lockWait);
 
     QByteArray m_path;
     QString m_shownPath;

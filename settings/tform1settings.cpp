@@ -99,17 +99,17 @@ int TForm1::currentSetting(settings::Setting id) const {
     return 0;
 }
 
-// Values go to the file one by one, so those written before a failure stay.
 void TForm1::SaveSettings() {
-    settings::ProfileFile file(m_settingsPath, m_shownSettingsPath);
     syncPositionFromServer();
-    for (const settings::SettingEntry &entry : Schema) {
-        const QString section = entry.section.toString();
-        const QString key = entry.key.toString();
-        const int value = currentSetting(entry.id);
-        if (entry.kind == settings::SettingKind::Boolean)
-            file.writeBool(section, key, value != 0);
-        else
-            file.writeInteger(section, key, value);
-    }
+    writeSettings(settings::InteractiveLockWait);
+}
+
+// All six in one save: a failure leaves the file as it was, and instances closed together
+// leave the values of one of them, never a mix.
+void TForm1::writeSettings(std::chrono::milliseconds lockWait) {
+    QList<settings::IniValue> values;
+    values.reserve(qsizetype(Schema.size()));
+    for (const settings::SettingEntry &entry : Schema)
+        values.append({entry.section.toString(), entry.key.toString(), currentSetting(entry.id)});
+    settings::ProfileFile(m_settingsPath, m_shownSettingsPath).writeValues(values, lockWait);
 }

@@ -10,6 +10,7 @@
 #include <QRegion>
 #include <QString>
 #include <QWidget>
+#include <chrono>
 #include <optional>
 
 #include "menus/trayclicks.h"
@@ -84,7 +85,11 @@ public:
     // Settings.
     const QByteArray &settingsPath() const { return m_settingsPath; }
     void LoadSettings();
+    // The position as the server has it, then writeSettings with the interactive lock wait.
     void SaveSettings();
+    // The six values as the window holds them now, without asking the display, in one save
+    // that waits at most lockWait for another process's lock on the file.
+    void writeSettings(std::chrono::milliseconds lockWait);
 
     // Face click handlers.
     void Image2Click();

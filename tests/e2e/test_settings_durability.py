@@ -256,9 +256,10 @@ class OutsizedFileTest(DurabilityTestCase):
 
 class InstancesClosedTogetherTest(DurabilityTestCase):
     """Two instances on one settings file, closed at the same moment, each with
-    values of its own: every value in the file is one of the two, the other lines
-    stay, and neither reports an error. Replacing the file, and writing it in place
-    as a user who may write the file but add nothing to its folder."""
+    values of its own: the file holds the values of one of them, never a mix, the
+    other lines stay, and neither reports an error nor logs a word about the file.
+    Replacing the file, and writing it in place as a user who may write the file but
+    add nothing to its folder."""
 
     session_options = {"accessibility": False}
     ROUNDS = 5
@@ -307,13 +308,13 @@ class InstancesClosedTogetherTest(DurabilityTestCase):
                     for w, _ in programs:
                         self.assertEqual(w.wait(timeout=DEFAULT_TIMEOUT), 0,
                                          f"{ctx}: an error or a crash\n{w.log()}")
+                        # A save that goes its normal way, in place too, logs nothing.
+                        self.assertNotIn("Settings file", w.log(), ctx)
                         s.programs.remove(w)
 
                     data = install.ini.read_bytes()
                     got = program_values(data)
-                    for key, value in got.items():
-                        self.assertIn(value, (loads[0][key], loads[1][key]),
-                                      f"{ctx}: {key} written by neither: {got}")
+                    self.assertIn(got, loads, f"{ctx}: not the values of one instance")
                     self.assertEqual(data, file_bytes(foreign_with(**got)),
                                      f"{ctx}: other lines changed")
                     self.assertEqual(stray_files(install), [], f"{ctx}: files left")

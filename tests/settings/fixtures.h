@@ -2,10 +2,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
 
+#include "settings/profilefile.h"
 #include "testfiles.h"
 
 inline const QString placementSection = QStringLiteral("Розміщення вікна");
@@ -24,6 +26,21 @@ inline QByteArray designStateFile() {
                    u"OnTop=1\r\n"
                    u"[Збереження параметрів: Захват вікна до екрану]\r\n"
                    u"Snap=0\r\n");
+}
+
+// The six values in the order the widget saves them, as one save.
+inline QList<settings::IniValue> sixValues(int top, int left, int width, int height, bool onTop,
+                                           bool snap) {
+    return {{placementSection, QStringLiteral("Top"), top},
+            {placementSection, QStringLiteral("Left"), left},
+            {placementSection, QStringLiteral("Width"), width},
+            {placementSection, QStringLiteral("Height"), height},
+            {onTopSection, QStringLiteral("OnTop"), onTop ? 1 : 0},
+            {snapSection, QStringLiteral("Snap"), snap ? 1 : 0}};
+}
+
+inline QList<settings::IniValue> designValues() {
+    return sixValues(428, 524, 115, 117, true, false);
 }
 
 // A byte string literal with its NUL bytes, without the terminating one.

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Writes one integer into a settings file, for tests that write as users other than the one
-// running them (through setpriv).
+// Writes integers into a settings file in one save, for tests that write as users other than
+// the one running them (through setpriv).
 //
-//   profilewriter <path> <section> <key> <value>
+//   profilewriter <path> <section> <key> <value> [<section> <key> <value>...]
 //
 // Exit status: 0 written, 1 WriteError, 2 wrong arguments.
 
@@ -14,14 +14,18 @@
 #include <cstdlib>
 
 int main(int argc, char **argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: profilewriter <path> <section> <key> <value>\n");
+    if (argc < 5 || (argc - 2) % 3 != 0) {
+        std::fprintf(stderr,
+                     "usage: profilewriter <path> <section> <key> <value> [<section> ...]\n");
         return 2;
     }
+    QList<settings::IniValue> values;
+    for (int i = 2; i < argc; i += 3)
+        values.append(
+            {QString::fromUtf8(argv[i]), QString::fromUtf8(argv[i + 1]), std::atoi(argv[i + 2])});
     settings::ProfileFile file(argv[1], QFile::decodeName(argv[1]));
     try {
-        file.writeInteger(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]),
-                          std::atoi(argv[4]));
+        file.writeValues(values);
     } catch (const settings::WriteError &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -9,6 +9,7 @@
 #include "faults.h"
 #include "files.h"
 #include "fixtures.h"
+#include "messages.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,6 +119,10 @@ private slots:
     void keepsAclAndAttributes();
     void reportsSuccessOnceInPlace_data();
     void reportsSuccessOnceInPlace();
+    void unchangedSaveTouchesNothing_data();
+    void unchangedSaveTouchesNothing();
+    void logsOnlyFailures_data();
+    void logsOnlyFailures();
 
 private:
     // Writes Top through the helper as who; its exit status: 0 written, 1 refused.
@@ -200,7 +205,7 @@ int TestProfileDurability::writeAs(const Identity &who, const QString &path, con
 bool TestProfileDurability::write(const QString &path, const QString &section, const QString &key,
                                   int value) {
     try {
-        ProfileFile(path).writeInteger(section, key, value);
+        ProfileFile(path).writeValues({{section, key, value}});
         return true;
     } catch (const WriteError &error) {
         if (QString::fromUtf8(error.what()) != u"Unable to write to "_s + path)
@@ -622,6 +627,113 @@ void TestProfileDurability::reportsSuccessOnceInPlace() {
     if (stored || fileBefore)
         expected << u"зорелік.ini"_s;
     QCOMPARE(entriesOf(m_dir), expected);
+}
+
+void TestProfileDurability::unchangedSaveTouchesNothing_data() {
+    QTest::addColumn<QString>("how");
+
+    QTest::newRow("replacing") << u"replacing"_s;
+    QTest::newRow("in place, two names") << u"two names"_s;
+    QTest::newRow("in place, the folder takes no new file") << u"no new file"_s;
+}
+
+// A save of the values the file holds already neither writes, syncs, creates nor renames
+// anything: the file keeps its inode and its times.
+void TestProfileDurability::unchangedSaveTouchesNothing() {
+    QFETCH(QString, how);
+
+    const QString path = m_dir + u"/зорелік.ini"_s;
+    QVERIFY(writeFile(path, handWritten));
+    const QList<settings::IniValue> values = sixValues(-20, 3000, 115, 117, false, true);
+    ProfileFile(path).writeValues(values);
+    if (how == u"two names")
+        QCOMPARE(::link(QFile::encodeName(path).constData(),
+                        QFile::encodeName(m_dir + u"/друге.ini"_s).constData()),
+                 0);
+    const QStringList entries = entriesOf(m_dir);
+    const QByteArray bytes = readFile(path);
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+
+    for (const char *function : {"fsync", "pwrite", "renameat2", "openat(create)"})
+        faults::arm(function, 1, how == u"no new file" && function[0] == 'o' ? EACCES : EIO);
+    ProfileFile(path).writeValues(values);
+    for (const char *function : {"fsync", "pwrite", "renameat2", "openat(create)"})
+        QVERIFY2(!faults::fired(function), function);
+
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    QCOMPARE(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+    QCOMPARE(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+    QCOMPARE(readFile(path), bytes);
+    QCOMPARE(entriesOf(m_dir), entries);
+}
+
+void TestProfileDurability::logsOnlyFailures_data() {
+    QTest::addColumn<QStringList>("failures"); // "function:call:error"
+    QTest::addColumn<bool>("fileBefore");
+    QTest::addColumn<bool>("secondName");
+    QTest::addColumn<QString>("cause"); // what the one line logged says; empty: no line, saved
+
+    const QStringList noNewFile{u"openat(create):1:%1"_s.arg(EACCES)};
+    QTest::newRow("new file") << QStringList() << false << false << QString();
+    QTest::newRow("replacing") << QStringList() << true << false << QString();
+    QTest::newRow("in place, the folder takes no new file")
+        << noNewFile << true << false << QString();
+    QTest::newRow("in place, two names") << QStringList() << true << true << QString();
+    QTest::newRow("no file, the folder takes none")
+        << noNewFile << false << false << QString::fromLocal8Bit(strerror(EACCES));
+    QTest::newRow("in place, the disk is full")
+        << noNewFile + QStringList{u"fallocate:1:%1"_s.arg(ENOSPC)} << true << false
+        << QString::fromLocal8Bit(strerror(ENOSPC));
+    QTest::newRow("replacing, the folder does not sync")
+        << QStringList{u"fsync:2:%1"_s.arg(EIO)} << true << false
+        << QString::fromLocal8Bit(strerror(EIO));
+}
+
+// A save that goes its normal way, in place included, logs nothing; one that fails logs one
+// line with the cause.
+void TestProfileDurability::logsOnlyFailures() {
+    QFETCH(QStringList, failures);
+    QFETCH(bool, fileBefore);
+    QFETCH(bool, secondName);
+    QFETCH(QString, cause);
+
+    const QString path = m_dir + u"/зорелік.ini"_s;
+    if (fileBefore)
+        QVERIFY(writeFile(path, handWritten));
+    if (secondName)
+        QCOMPARE(::link(QFile::encodeName(path).constData(),
+                        QFile::encodeName(m_dir + u"/друге.ini"_s).constData()),
+                 0);
+    std::vector<QByteArray> names;
+    for (const QString &failure : failures) {
+        const QStringList parts = failure.split(u':');
+        names.push_back(parts[0].toLatin1());
+        faults::arm(names.back().constData(), parts[1].toInt(), parts[2].toInt());
+    }
+
+    MessageLog log;
+    QString error;
+    try {
+        ProfileFile(path).writeValues(designValues());
+    } catch (const WriteError &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    for (const QByteArray &name : names)
+        QVERIFY2(faults::fired(name.constData()), name.constData());
+    if (cause.isEmpty()) {
+        QCOMPARE(error, QString());
+        QCOMPARE(log.lines(), QStringList());
+        QCOMPARE(ProfileFile(path).readInteger(placementSection, u"Left"_s, 0), 524);
+    } else {
+        QCOMPARE(error, u"Unable to write to "_s + path);
+        QCOMPARE(log.lines().size(), 1);
+        QVERIFY2(log.lines().front().contains(cause), qPrintable(log.lines().front()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestProfileDurability)

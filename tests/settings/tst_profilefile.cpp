@@ -4,6 +4,7 @@
 
 #include "files.h"
 #include "fixtures.h"
+#include "messages.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,15 +13,22 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <thread>
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using settings::ProfileFile;
+using settings::UniqueFd;
 using settings::WriteError;
 
 class TestProfileFile : public QObject {
@@ -31,6 +39,8 @@ private slots:
     void cleanup();
 
     void writeCreatesFreshFile();
+    void savesAsValuesOneByOne_data();
+    void savesAsValuesOneByOne();
     void readsValues_data();
     void readsValues();
     void readsDefaultWhenUnusable_data();
@@ -50,6 +60,12 @@ private slots:
     void capHoldsForWrites();
     void waitsForTheLock_data();
     void waitsForTheLock();
+    void foreignLockHolder_data();
+    void foreignLockHolder();
+    void keepsFileFlags_data();
+    void keepsFileFlags();
+    void largeAttributesStayInPlace_data();
+    void largeAttributesStayInPlace();
     void unknownPathFailsToWrite();
 
 private:
@@ -129,16 +145,83 @@ void TestProfileFile::writeCreatesFreshFile() {
     const QString path = m_dir + u"/зорелік.ini"_s;
     ProfileFile file(path);
     QCOMPARE(file.shownPath(), path);
-    file.writeInteger(placementSection, u"Top"_s, 428);
-    file.writeInteger(placementSection, u"Left"_s, 524);
-    file.writeInteger(placementSection, u"Width"_s, 115);
-    file.writeInteger(placementSection, u"Height"_s, 117);
-    file.writeBool(onTopSection, u"OnTop"_s, true);
-    file.writeBool(snapSection, u"Snap"_s, false);
+    file.writeValues(designValues());
     QCOMPARE(readFile(path), designStateFile());
     const mode_t umask = ::umask(0);
     ::umask(umask);
     QCOMPARE(modeOf(path), 0666 & ~umask);
+}
+
+void TestProfileFile::savesAsValuesOneByOne_data() {
+    QTest::addColumn<QByteArray>("start"); // "(none)": no file
+    QTest::addColumn<QByteArray>("expected");
+
+    // Saved: Top=10, Left=-20, Width=115, Height=117, OnTop=0, Snap=1.
+    const QByteArray added = win1251(u"[Розміщення вікна]\r\nTop=10\r\nLeft=-20\r\nWidth=115\r\n"
+                                     u"Height=117\r\n"
+                                     u"[Збереження параметрів: Відображати поверх вікон]\r\n"
+                                     u"OnTop=0\r\n"
+                                     u"[Збереження параметрів: Захват вікна до екрану]\r\n"
+                                     u"Snap=1\r\n");
+    QTest::newRow("no file") << QByteArray("(none)") << added;
+    QTest::newRow("empty file") << QByteArray() << added;
+    QTest::newRow("foreign lines, the last without a line end")
+        << win1251(u"; чуже\r\n[Інше]\r\nA=1") << win1251(u"; чуже\r\n[Інше]\r\nA=1\r\n") + added;
+    QTest::newRow("sections missing")
+        << win1251(u"[Розміщення вікна]\r\nTop=1\r\nLeft=2\r\nWidth=3\r\nHeight=4\r\n"
+                   u"[Кінець]\r\nC=3\r\n")
+        << win1251(u"[Розміщення вікна]\r\nTop=10\r\nLeft=-20\r\nWidth=115\r\nHeight=117\r\n"
+                   u"[Кінець]\r\nC=3\r\n"
+                   u"[Збереження параметрів: Відображати поверх вікон]\r\nOnTop=0\r\n"
+                   u"[Збереження параметрів: Захват вікна до екрану]\r\nSnap=1\r\n");
+    // A missing key goes after the section's last line that is not blank; the keys there
+    // keep their order.
+    QTest::newRow("keys missing, foreign lines between")
+        << win1251(u"[Розміщення вікна]\r\nHeight=4\r\n; мій коментар\r\nTop=1\r\n\r\n"
+                   u"[Збереження параметрів: Захват вікна до екрану]\r\nSnap=0\r\n")
+        << win1251(u"[Розміщення вікна]\r\nHeight=117\r\n; мій коментар\r\nTop=10\r\n"
+                   u"Left=-20\r\nWidth=115\r\n\r\n"
+                   u"[Збереження параметрів: Захват вікна до екрану]\r\nSnap=1\r\n"
+                   u"[Збереження параметрів: Відображати поверх вікон]\r\nOnTop=0\r\n");
+    QTest::newRow("LF only")
+        << win1251(u"[Розміщення вікна]\nTop=1\nLeft=2\n[Інше]\nA=1\n")
+        << win1251(u"[Розміщення вікна]\nTop=10\nLeft=-20\nWidth=115\r\nHeight=117\r\n"
+                   u"[Інше]\nA=1\n"
+                   u"[Збереження параметрів: Відображати поверх вікон]\r\nOnTop=0\r\n"
+                   u"[Збереження параметрів: Захват вікна до екрану]\r\nSnap=1\r\n");
+    // Only the first section of a name counts, and in it the first key of a name.
+    QTest::newRow("duplicates")
+        << win1251(u"[Розміщення вікна]\r\nTop=1\r\nTop=2\r\n[розміщення ВІКНА]\r\nLeft=3\r\n")
+        << win1251(u"[Розміщення вікна]\r\nTop=10\r\nTop=2\r\nLeft=-20\r\nWidth=115\r\n"
+                   u"Height=117\r\n[розміщення ВІКНА]\r\nLeft=3\r\n"
+                   u"[Збереження параметрів: Відображати поверх вікон]\r\nOnTop=0\r\n"
+                   u"[Збереження параметрів: Захват вікна до екрану]\r\nSnap=1\r\n");
+    QTest::newRow("blanks, letter case and other forms of a value")
+        << win1251(u"[ РОЗМІЩЕННЯ вікна ]\r\n top = $A \r\nLEFT=\"-20\"\r\nWidth=0x73\r\n"
+                   u"Height=117\r\n")
+        << win1251(u"[ РОЗМІЩЕННЯ вікна ]\r\n top = 10 \r\nLEFT=-20\r\nWidth=115\r\n"
+                   u"Height=117\r\n"
+                   u"[Збереження параметрів: Відображати поверх вікон]\r\nOnTop=0\r\n"
+                   u"[Збереження параметрів: Захват вікна до екрану]\r\nSnap=1\r\n");
+}
+
+// One save gives the bytes that six saves of one value each give.
+void TestProfileFile::savesAsValuesOneByOne() {
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, expected);
+
+    const QList<settings::IniValue> values = sixValues(10, -20, 115, 117, false, true);
+    const QString path = m_dir + u"/зорелік.ini"_s;
+    const QString onePath = m_dir + u"/по-одному.ini"_s;
+    if (start != "(none)") {
+        QVERIFY(writeFile(path, start));
+        QVERIFY(writeFile(onePath, start));
+    }
+    ProfileFile(path).writeValues(values);
+    for (const settings::IniValue &value : values)
+        ProfileFile(onePath).writeValues({value});
+    QCOMPARE(readFile(path), expected);
+    QCOMPARE(readFile(onePath), expected);
 }
 
 void TestProfileFile::readsValues_data() {
@@ -243,7 +326,7 @@ void TestProfileFile::failedWriteLeavesPathAlone() {
     ProfileFile file(path);
     QString message;
     try {
-        file.writeInteger(placementSection, u"Top"_s, 428);
+        file.writeValues({{placementSection, u"Top"_s, 428}});
     } catch (const WriteError &error) {
         message = QString::fromUtf8(error.what());
     }
@@ -290,7 +373,7 @@ void TestProfileFile::writesThroughSymlink() {
     symlink(linkText, link);
 
     ProfileFile file(link);
-    file.writeInteger(placementSection, u"Left"_s, -2000);
+    file.writeValues({{placementSection, u"Left"_s, -2000}});
 
     QCOMPARE(readLinkText(link), linkText);
     QVERIFY(!QFileInfo::exists(dir.filePath(u"real.ini"_s))); // where ".." would go by text
@@ -314,7 +397,7 @@ void TestProfileFile::keepsPermissions() {
     QVERIFY(writeFile(path, userLines));
     setMode(path, mode_t(mode));
 
-    ProfileFile(path).writeInteger(placementSection, u"Top"_s, 2);
+    ProfileFile(path).writeValues({{placementSection, u"Top"_s, 2}});
     QCOMPARE(readFile(path), win1251(u"; written by hand\n[Розміщення вікна]\nTop=2\n"));
     QCOMPARE(modeOf(path), mode_t(mode));
 }
@@ -327,7 +410,7 @@ void TestProfileFile::writesInPlaceInReadOnlyFolder() {
         QSKIP("permissions do not apply to this process");
 
     const ino_t inode = inodeOf(path);
-    ProfileFile(path).writeInteger(placementSection, u"Top"_s, 300);
+    ProfileFile(path).writeValues({{placementSection, u"Top"_s, 300}});
     QCOMPARE(readFile(path), win1251(u"; written by hand\n[Розміщення вікна]\nTop=300\n"));
     QCOMPARE(inodeOf(path), inode);
     QCOMPARE(QDir(m_dir).entryList(QDir::Files), QStringList{u"зорелік.ini"_s});
@@ -336,13 +419,13 @@ void TestProfileFile::writesInPlaceInReadOnlyFolder() {
 void TestProfileFile::rereadsFileForEveryCall() {
     const QString path = m_dir + u"/зорелік.ini"_s;
     ProfileFile file(path);
-    file.writeInteger(placementSection, u"Top"_s, 1);
+    file.writeValues({{placementSection, u"Top"_s, 1}});
     QCOMPARE(file.readInteger(placementSection, u"Top"_s, 0), 1);
 
     QVERIFY(writeFile(path, win1251(u"[Розміщення вікна]\r\nTop=7\r\n; added meanwhile\r\n")));
     QCOMPARE(file.readInteger(placementSection, u"Top"_s, 0), 7);
 
-    file.writeInteger(placementSection, u"Left"_s, 2);
+    file.writeValues({{placementSection, u"Left"_s, 2}});
     QCOMPARE(readFile(path),
              win1251(u"[Розміщення вікна]\r\nTop=7\r\n; added meanwhile\r\nLeft=2\r\n"));
 }
@@ -355,8 +438,8 @@ void TestProfileFile::writesEveryNameOfAFile() {
     QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
     const ino_t inode = inodeOf(path);
 
-    ProfileFile(path).writeInteger(placementSection, u"Top"_s, 300);
-    ProfileFile(other).writeInteger(placementSection, u"Top"_s, 40000);
+    ProfileFile(path).writeValues({{placementSection, u"Top"_s, 300}});
+    ProfileFile(other).writeValues({{placementSection, u"Top"_s, 40000}});
     const QByteArray expected = win1251(u"; written by hand\n[Розміщення вікна]\nTop=40000\n");
     QCOMPARE(readFile(path), expected);
     QCOMPARE(readFile(other), expected);
@@ -390,7 +473,7 @@ void TestProfileFile::capHoldsForWrites() {
 
     bool written = true;
     try {
-        ProfileFile(path).writeInteger(placementSection, u"Top"_s, value);
+        ProfileFile(path).writeValues({{placementSection, u"Top"_s, value}});
     } catch (const WriteError &) {
         written = false;
     }
@@ -422,7 +505,7 @@ void TestProfileFile::waitsForTheLock() {
 
     std::atomic<bool> done = false;
     std::thread writer([&] {
-        ProfileFile(path).writeInteger(placementSection, u"Left"_s, 2);
+        ProfileFile(path).writeValues({{placementSection, u"Left"_s, 2}});
         done = true;
     });
     QTest::qSleep(100);
@@ -443,6 +526,188 @@ void TestProfileFile::waitsForTheLock() {
     QCOMPARE(readFile(path), meanwhile + win1251(u"Left=2\r\n"));
 }
 
+void TestProfileFile::foreignLockHolder_data() {
+    QTest::addColumn<bool>("stopped"); // a stopped holder of the exclusive lock, else a shared one
+    QTest::addColumn<bool>("inPlace");
+
+    for (const bool stopped : {false, true}) {
+        for (const bool inPlace : {false, true})
+            QTest::addRow("%s, %s", stopped ? "stopped holder" : "shared lock",
+                          inPlace ? "in place" : "replacing")
+                << stopped << inPlace;
+    }
+}
+
+// Another process holds the file's lock and keeps it: anyone who may read the file may take a
+// shared one, and an instance stopped while saving holds the exclusive one. Replacing the
+// file goes ahead once the wait runs out; a rewrite in place does not, and says who holds it.
+void TestProfileFile::foreignLockHolder() {
+    QFETCH(bool, stopped);
+    QFETCH(bool, inPlace);
+
+    const QString path = m_dir + u"/зорелік.ini"_s;
+    QVERIFY(writeFile(path, userLines));
+    if (inPlace) // a second name: a file of several names is rewritten in place
+        QCOMPARE(::link(QFile::encodeName(path).constData(),
+                        QFile::encodeName(m_dir + u"/друге.ini"_s).constData()),
+                 0);
+    const QString before = describe(path);
+    const ino_t inode = inodeOf(path);
+
+    int ready[2];
+    QCOMPARE(::pipe2(ready, O_CLOEXEC), 0);
+    const pid_t holder = ::fork();
+    QVERIFY(holder >= 0);
+    if (holder == 0) {
+        ::prctl(PR_SET_NAME, "lockholder");
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::flock(fd, stopped ? LOCK_EX : LOCK_SH) != 0 ||
+            ::write(ready[1], "l", 1) != 1)
+            ::_exit(1);
+        if (stopped)
+            ::raise(SIGSTOP);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    const auto endHolder = qScopeGuard([&] {
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+        ::close(ready[0]);
+    });
+    char byte;
+    QCOMPARE(::read(ready[0], &byte, 1), 1);
+    if (stopped) {
+        int status = 0;
+        QCOMPARE(::waitpid(holder, &status, WUNTRACED), holder);
+        QVERIFY(WIFSTOPPED(status));
+    }
+
+    MessageLog log;
+    QString error;
+    try {
+        ProfileFile(path).writeValues({{placementSection, u"Top"_s, 5}},
+                                      std::chrono::milliseconds(200));
+    } catch (const WriteError &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(log.lines().size(), 1);
+    const QString line = log.lines().front();
+    QVERIFY2(line.contains(u"process %1 (lockholder)"_s.arg(holder)), qPrintable(line));
+    if (inPlace) {
+        QCOMPARE(error, u"Unable to write to "_s + path);
+        QCOMPARE(describe(path), before);
+        QCOMPARE(readFile(path), userLines);
+    } else {
+        QCOMPARE(error, QString());
+        QCOMPARE(readFile(path), win1251(u"; written by hand\n[Розміщення вікна]\nTop=5\n"));
+        QVERIFY(inodeOf(path) != inode);
+    }
+    QStringList expected{u"зорелік.ini"_s};
+    if (inPlace)
+        expected << u"друге.ini"_s;
+    QStringList found = entriesOf(m_dir);
+    found.sort();
+    expected.sort();
+    QCOMPARE(found, expected);
+}
+
+void TestProfileFile::keepsFileFlags_data() {
+    QTest::addColumn<int>("fileFlags");
+    QTest::addColumn<int>("folderFlags"); // which new files in the folder get, on ext4
+
+    QTest::newRow("no dump, no access time") << int(FS_NODUMP_FL | FS_NOATIME_FL) << 0;
+    QTest::newRow("synchronous updates") << int(FS_SYNC_FL) << 0;
+    // The replacement does not take on the folder's flags either.
+    QTest::newRow("none, in a folder that passes no access time on") << 0 << int(FS_NOATIME_FL);
+}
+
+void TestProfileFile::keepsFileFlags() {
+    QFETCH(int, fileFlags);
+    QFETCH(int, folderFlags);
+
+    const QString path = m_dir + u"/зорелік.ini"_s;
+    QVERIFY(writeFile(path, userLines));
+    const auto flagsOf = [](const QString &name) {
+        const UniqueFd fd(
+            ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        int flags = -1;
+        if (!fd.valid() || ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0)
+            return -1;
+        return flags;
+    };
+    const auto setFlags = [](const QString &name, int flags) {
+        const UniqueFd fd(
+            ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        return fd.valid() && ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0;
+    };
+    constexpr int shown = FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL;
+    const int plain = flagsOf(path);
+    if (plain < 0)
+        QSKIP("this file system keeps no file flags");
+    if (!setFlags(path, plain | fileFlags) || (flagsOf(path) & shown) != fileFlags)
+        QSKIP("this file system does not keep these flags");
+    const int folderPlain = flagsOf(m_dir);
+    if (folderFlags != 0 && (folderPlain < 0 || !setFlags(m_dir, folderPlain | folderFlags)))
+        QSKIP("this folder keeps no such flags");
+    const auto clearFolder = qScopeGuard([&] { setFlags(m_dir, folderPlain); });
+    if (folderFlags != 0) {
+        const QString probe = m_dir + u"/probe"_s;
+        QVERIFY(writeFile(probe, "x"));
+        const bool passesOn = (flagsOf(probe) & folderFlags) == folderFlags;
+        QVERIFY(QFile::remove(probe));
+        if (!passesOn)
+            QSKIP("this file system gives new files none of the folder's flags");
+    }
+    const ino_t inode = inodeOf(path);
+
+    ProfileFile(path).writeValues({{placementSection, u"Top"_s, 5}});
+    QCOMPARE(readFile(path), win1251(u"; written by hand\n[Розміщення вікна]\nTop=5\n"));
+    QVERIFY(inodeOf(path) != inode); // replaced
+    QCOMPARE(flagsOf(path) & shown, fileFlags);
+}
+
+void TestProfileFile::largeAttributesStayInPlace_data() {
+    QTest::addColumn<int>("count"); // attributes of 64 KiB
+    QTest::addColumn<bool>("replaced");
+
+    QTest::newRow("512 KiB") << 8 << true;
+    QTest::newRow("over 1 MiB") << 20 << false;
+}
+
+// Attributes past what any real file carries are kept by a rewrite in place, not copied.
+void TestProfileFile::largeAttributesStayInPlace() {
+    QFETCH(int, count);
+    QFETCH(bool, replaced);
+
+    // tmpfs takes attributes of 64 KiB; ext4 only as much as fits in a block.
+    if (!QDir(u"/dev/shm"_s).exists())
+        QSKIP("no /dev/shm, the tmpfs that takes attributes this large");
+    QTemporaryDir temp(u"/dev/shm/zorelik-attributes-XXXXXX"_s);
+    QVERIFY(temp.isValid());
+    const QString path = temp.filePath(u"зорелік.ini"_s);
+    QVERIFY(writeFile(path, userLines));
+    const QByteArray name = QFile::encodeName(path);
+    for (int i = 0; i < count; ++i) {
+        const QByteArray value(64 * 1024, char('a' + i % 26));
+        if (::setxattr(name.constData(), ("user.big" + QByteArray::number(i)).constData(),
+                       value.constData(), size_t(value.size()), 0) != 0)
+            QSKIP(qPrintable(
+                u"this file system keeps no %1 attributes of 64 KiB: %2"_s.arg(count).arg(
+                    QString::fromLocal8Bit(strerror(errno)))));
+    }
+    const Xattrs before = xattrsOf(path);
+    const ino_t inode = inodeOf(path);
+
+    MessageLog log;
+    ProfileFile(path).writeValues({{placementSection, u"Top"_s, 5}});
+    QCOMPARE(log.lines(), QStringList());
+    QCOMPARE(readFile(path), win1251(u"; written by hand\n[Розміщення вікна]\nTop=5\n"));
+    QCOMPARE(inodeOf(path) != inode, replaced);
+    QCOMPARE(xattrsOf(path), before);
+    QCOMPARE(entriesOf(temp.path()), QStringList{u"зорелік.ini"_s});
+}
+
 void TestProfileFile::unknownPathFailsToWrite() {
     // The program's own path could not be found: nothing relative to the working folder.
     const QString before = QDir::currentPath();
@@ -453,7 +718,7 @@ void TestProfileFile::unknownPathFailsToWrite() {
     QCOMPARE(file.readInteger(placementSection, u"Top"_s, 428), 428);
     QString message;
     try {
-        file.writeInteger(placementSection, u"Top"_s, 1);
+        file.writeValues({{placementSection, u"Top"_s, 1}});
     } catch (const WriteError &error) {
         message = QString::fromUtf8(error.what());
     }

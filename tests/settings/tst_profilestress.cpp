@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Several processes saving one settings file at once, as instances of the widget closed
-// together do, some of them killed with SIGKILL in the middle. After every round: every value
-// in the file is one that some writer wrote (or the one before the round), every other byte is
-// as it was, and every writer that was not killed stored all its values.
+// together do, some of them killed with SIGKILL in the middle. After every round: the file
+// holds the six values of one writer, never a mix, every other byte is as it was, and every
+// writer that was not killed reported its save done.
 
 #include "settings/cp1251.h"
 #include "settings/inidocument.h"
@@ -120,8 +120,8 @@ void sleepMicroseconds(long us) {
     ::nanosleep(&pause, nullptr);
 }
 
-// About the time one value's save takes on tmpfs, with the others waiting for the lock.
-constexpr quint32 SaveMicroseconds = 300;
+// About the time a save takes on tmpfs, with the others waiting for the lock.
+constexpr quint32 SaveMicroseconds = 600;
 
 // Waits for a byte on the pipe and takes it; false when the writer ended without one.
 bool waitForByte(int fd) {
@@ -132,19 +132,21 @@ bool waitForByte(int fd) {
     return ::read(fd, &byte, 1) == 1;
 }
 
-// Saves the six values, one by one, as the widget does, telling progress with a byte for each
-// value stored; the exit status says whether all were.
+// Saves the six values in one save, as the widget does, telling with a byte when it starts and
+// another when it is done; the exit status says whether it was.
 [[noreturn]] void runWriter(const QString &path, int round, int writer, bool longest,
                             int progress) {
     int status = 0;
+    QList<settings::IniValue> values;
+    for (std::size_t i = 0; i < Schema.size(); ++i)
+        values.append({Schema[i].section.toString(), Schema[i].key.toString(),
+                       valueOf(round, writer, i, longest)});
+    if (progress >= 0 && ::write(progress, "s", 1) != 1)
+        status = 2;
     try {
-        settings::ProfileFile file(path);
-        for (std::size_t i = 0; i < Schema.size(); ++i) {
-            file.writeInteger(Schema[i].section.toString(), Schema[i].key.toString(),
-                              valueOf(round, writer, i, longest));
-            if (progress >= 0 && ::write(progress, "v", 1) != 1)
-                status = 2;
-        }
+        settings::ProfileFile(path).writeValues(values);
+        if (progress >= 0 && ::write(progress, "d", 1) != 1)
+            status = 2;
     } catch (const settings::WriteError &) {
         status = 1;
     }
@@ -215,8 +217,7 @@ void TestProfileStress::writersAtOnce() {
     names.sort();
     const auto restoreFolder = qScopeGuard([&] { setMode(folder, 0755); });
 
-    int kills = 0, roundsWithTemps = 0;
-    std::array<int, Schema.size() + 1> storedWhenKilled{}; // by how many values the victim stored
+    int kills = 0, roundsWithTemps = 0, killedBeforeDone = 0;
     QElapsedTimer clock;
     clock.start();
     for (int round = 1; round <= rounds; ++round) {
@@ -248,13 +249,9 @@ void TestProfileStress::writersAtOnce() {
             if (pids[w] == 0)
                 runWriter(path, round, w, longest, w == victim ? progress[1] : -1);
         }
-        int stored = 0; // values the victim has stored
         if (victim >= 0) {
-            // Once it has stored some of its values, at some moment of the next value's save
-            // or after it: kills land inside every step of a save.
-            const int after = int(rng.bounded(int(Schema.size())));
-            while (stored < after && waitForByte(progress[0]))
-                ++stored;
+            // At some moment of its save or after it: kills land inside every step of a save.
+            QVERIFY(waitForByte(progress[0]));
             sleepMicroseconds(long(rng.bounded(SaveMicroseconds)));
             ::kill(pids[victim], SIGKILL);
             ++kills;
@@ -269,21 +266,21 @@ void TestProfileStress::writersAtOnce() {
         }
 
         if (victim >= 0) {
-            char more[8];
-            const ssize_t n = ::read(progress[0], more, sizeof more);
-            ++storedWhenKilled[std::size_t(
-                std::clamp<ssize_t>(stored + std::max<ssize_t>(n, 0), 0, 6))];
+            char done;
+            if (::read(progress[0], &done, 1) != 1)
+                ++killedBeforeDone;
         }
 
         const QByteArray bytes = QFile::exists(path) ? readFile(path) : QByteArray();
         const Values got = parse(bytes);
-        for (std::size_t i = 0; i < Schema.size(); ++i) {
-            bool known = got[i] == current[i] && victim >= 0;
-            for (int w = 0; w < writers; ++w)
-                known = known || got[i] == valueOf(round, w, i, longest);
-            QVERIFY2(known, qPrintable(ctx + u": %1 was written by none: %2"_s.arg(
-                                                 Schema[i].key.toString(), describe(got))));
+        bool oneWriters = false;
+        for (int w = 0; w < writers && !oneWriters; ++w) {
+            oneWriters = true;
+            for (std::size_t i = 0; i < Schema.size(); ++i)
+                oneWriters = oneWriters && got[i] == valueOf(round, w, i, longest);
         }
+        QVERIFY2(oneWriters,
+                 qPrintable(ctx + u": not the values of one writer: "_s + describe(got)));
         QVERIFY2(bytes == render(layout, got),
                  qPrintable(ctx + u": other bytes changed, lost or doubled; the file holds\n"_s +
                             settings::fromCp1251(bytes)));
@@ -297,14 +294,10 @@ void TestProfileStress::writersAtOnce() {
         }
         current = got;
     }
-    QStringList byStored;
-    for (std::size_t n = 0; n < storedWhenKilled.size(); ++n)
-        byStored << u"%1 after %2"_s.arg(storedWhenKilled[n]).arg(n);
-    qInfo("%d writers, %s, seed %u: %d rounds in %.1f s; %d writers killed (by values stored "
-          "before the kill: %s); temporary files left by %d kills, removed by the next round",
+    qInfo("%d writers, %s, seed %u: %d rounds in %.1f s; %d writers killed, %d of them before "
+          "their save was done; temporary files left by %d kills, removed by the next round",
           writers, inPlace ? "in place" : "replacing", seed, rounds,
-          double(clock.elapsed()) / 1000.0, kills, qPrintable(byStored.join(u", ")),
-          roundsWithTemps);
+          double(clock.elapsed()) / 1000.0, kills, killedBeforeDone, roundsWithTemps);
 }
 
 QTEST_GUILESS_MAIN(TestProfileStress)
