@@ -119,22 +119,25 @@ int main(int argc, char **argv) {
         QFile::remove(second);
     }
 
-    // Attributes far larger than any real settings file carries: written in place.
+    // Attributes up to the limit are copied to the new file; far more, as no real settings
+    // file carries, keep the file in place.
     const QByteArray value(64 * 1024, 'x');
     int attributes = 0;
-    while (attributes < 40 &&
-           ::setxattr(QFile::encodeName(path).constData(),
-                      ("user.bench" + QByteArray::number(attributes)).constData(),
-                      value.constData(), size_t(value.size()), 0) == 0)
-        ++attributes;
-    if (attributes > 0) {
+    for (const int count : {15, 40}) {
+        while (attributes < count &&
+               ::setxattr(QFile::encodeName(path).constData(),
+                          ("user.bench" + QByteArray::number(attributes)).constData(),
+                          value.constData(), size_t(value.size()), 0) == 0)
+            ++attributes;
+        if (attributes < count) {
+            std::printf("%-58s skipped: the file system takes no %d attributes of 64 KiB\n",
+                        "one save, large attributes", count);
+            break;
+        }
         const QByteArray what =
-            "one save, values changed, " + QByteArray::number(attributes) + " attributes of 64 KiB";
+            "one save, values changed, " + QByteArray::number(count) + " attributes of 64 KiB";
         report(what.constData(),
                medianMs(runs, [&](int run) { file.writeValues(sixValues(run + 1)); }));
-    } else {
-        std::printf("%-58s skipped: the file system takes no attributes of 64 KiB\n",
-                    "one save, large attributes");
     }
     QFile::remove(path);
     file.writeValues(sixValues(0));

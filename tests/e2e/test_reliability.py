@@ -353,7 +353,7 @@ class CrashSafeSaveTest(SessionTestCase):
         spelled_template, spelled = foreign_template()
         cases = [
             # label, settings file, rounds, close commands, longest wait before the kill,
-            # whether some kill must land inside a save
+            # whether kills must land both before and after a save's commit
             ("random values, another writer between load and close", crash_template(rng),
              self.ROUNDS, ("window manager close", "close hotspot"), 0.030, True),
             ("the design values spelled otherwise, reloaded each round", spelled_template,
@@ -435,9 +435,9 @@ class CrashSafeSaveTest(SessionTestCase):
             self.assertEqual(data, render(template, got),
                              f"{ctx}: foreign lines changed, lost or truncated")
             written = [got[k] == new[k] for _, k in FIELDS]
-            # Values are written one by one in this order.
-            self.assertEqual(written, sorted(written, reverse=True),
-                             f"{ctx}: written out of order: {got}")
+            # All six in one save: the old values or the new ones, never some of each.
+            self.assertIn(written.count(True), (0, len(written)),
+                          f"{ctx}: some values old, some new: {got}")
             if code == 0:
                 self.assertTrue(all(written), f"{ctx}: a finished close did not write every value")
             outcome = (code == 0, written.count(True))
@@ -463,8 +463,11 @@ class CrashSafeSaveTest(SessionTestCase):
         sys.stderr.write(f"\n[seed {SEED}] {rounds} rounds: {summary}; "
                          f"temporary files left by kills: {strays or 'none'}\n")
         if must_land:
-            inside = sum(c for (exited, n), c in outcomes.items() if not exited and 0 < n < 6)
-            self.assertGreater(inside, 0, f"no kill landed inside a save: {summary}")
+            # Killed with the old values and killed with the new ones: the kills fell on
+            # both sides of the moment the save put the new file in place.
+            for n in (0, 6):
+                self.assertGreater(outcomes.get((False, n), 0), 0,
+                                   f"no kill left {n} of 6 values new: {summary}")
 
         # A save left alone removes whatever killed ones left, and leaves nothing itself.
         w = start_program(s, install, accessibility=False)
