@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "formfixture.h"
+#include "settings/profilefile.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ private slots:
     void savedValues_data();
     void savedValues();
     void unwritableSettingsReported();
+    void writeSettingsLeavesTheWindow();
     void settingsAtStart_data();
     void settingsAtStart();
 };
@@ -167,6 +169,25 @@ void TestLifecycle::unwritableSettingsReported() {
     QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(!named<QSystemTrayIcon>(form, "TrayIcon")->isVisible());
     QVERIFY(!QFileInfo::exists(path));
+}
+
+// The save without the close, as a session's end asks for it: the values the window holds
+// now, and the window and its tray icon stay.
+void TestLifecycle::writeSettingsLeavesTheWindow() {
+    FormFixture f;
+    f.showQuiet();
+    f.form.move(QPoint(100, 200));
+    settle();
+    named<QAction>(f.form, "N10")->trigger();
+
+    f.form.writeSettings(settings::SessionEndLockWait);
+    QCOMPARE(readFile(f.settingsPath), settingsFile(200, 100, 115, 117, true, true));
+    QVERIFY(f.form.isVisible());
+    QVERIFY(named<QSystemTrayIcon>(f.form, "TrayIcon")->isVisible());
+
+    named<QAction>(f.form, "N9")->trigger();
+    f.form.writeSettings(settings::InteractiveLockWait);
+    QCOMPARE(readFile(f.settingsPath), settingsFile(200, 100, 115, 117, false, true));
 }
 
 void TestLifecycle::settingsAtStart_data() {
