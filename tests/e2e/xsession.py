@@ -773,15 +773,21 @@ class DesktopSession:
         values = self.prop_cardinals(win, atom)
         return values[0] if values else None
 
+    def prop_bytes(self, win, atom):
+        """An 8-bit property's raw bytes, or None when unset."""
+        value = self._prop(win, atom, "8x")
+        if value is None:
+            return None
+        return bytes(int(v, 16) for v in value.split(",") if v.strip())
+
     def prop_text(self, win, atom):
         """A text property decoded from its raw bytes, or None when unset.
 
         Qt writes UTF-8 even where the type says STRING (Latin-1).
         """
-        value = self._prop(win, atom, "8x")
-        if value is None:
+        raw = self.prop_bytes(win, atom)
+        if raw is None:
             return None
-        raw = bytes(int(v, 16) for v in value.split(",") if v.strip())
         try:
             return raw.decode("utf-8")
         except UnicodeDecodeError:
