@@ -609,9 +609,10 @@ class DesktopSession:
         """Environment for tools run against this session."""
         return self._base_env()
 
-    def _start(self, argv, name, pass_fds=(), env=None):
-        proc = Proc(name, self._as_user(argv), env or self._base_env(), self.tmp,
-                    pass_fds=pass_fds)
+    def _start(self, argv, name, pass_fds=(), env=None, as_user=True):
+        """as_user=False: argv runs as it is (it changes user itself)."""
+        proc = Proc(name, self._as_user(argv) if as_user else [str(a) for a in argv],
+                    env or self._base_env(), self.tmp, pass_fds=pass_fds)
         self.procs.append(proc)
         self._watchdog.watch(proc.pid)
         return proc
