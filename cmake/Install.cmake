@@ -38,8 +38,21 @@ set_target_properties(zorelik PROPERTIES INSTALL_RPATH_USE_LINK_PATH ON)
 
 install(TARGETS zorelik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 
-install(FILES ${zorelik_data}/${zorelik_id}.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT runtime)
+# The desktop entries name the program by its installed path, which the
+# prefix given at install time decides (see DesktopEntry.cmake).
+set(zorelik_entry_code [=[
+    include("@PROJECT_SOURCE_DIR@/cmake/DesktopEntry.cmake")
+    # The program's folder and file name, and a folder of the build to write in.
+    set(zorelik_entry_args "@CMAKE_INSTALL_BINDIR@" "$<TARGET_FILE_NAME:zorelik>" "@PROJECT_BINARY_DIR@")
+]=])
+string(CONFIGURE "${zorelik_entry_code}" zorelik_entry_code @ONLY)
+set(zorelik_menu_code [=[
+    zorelik_install_desktop_entry("@zorelik_data@/@zorelik_id@.desktop.in"
+        "${CMAKE_INSTALL_PREFIX}/@CMAKE_INSTALL_DATADIR@/applications" @zorelik_id@.desktop
+        ${zorelik_entry_args})
+]=])
+string(CONFIGURE "${zorelik_menu_code}" zorelik_menu_code @ONLY)
+install(CODE "${zorelik_entry_code}${zorelik_menu_code}" COMPONENT runtime)
 install(FILES ${zorelik_data}/${zorelik_id}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT runtime)
 
@@ -81,11 +94,11 @@ set(zorelik_autostart_code [=[
             cmake_path(APPEND zorelik_prefix "@CMAKE_INSTALL_SYSCONFDIR@" "xdg/autostart" OUTPUT_VARIABLE zorelik_dir)
         endif()
     endif()
-    file(INSTALL DESTINATION "${zorelik_dir}" TYPE FILE
-         FILES "@zorelik_data@/autostart/@zorelik_id@.desktop")
+    zorelik_install_desktop_entry("@zorelik_data@/autostart/@zorelik_id@.desktop.in"
+        "${zorelik_dir}" @zorelik_id@.desktop ${zorelik_entry_args})
 ]=])
 string(CONFIGURE "${zorelik_autostart_code}" zorelik_autostart_code @ONLY)
-install(CODE "${zorelik_autostart_code}" COMPONENT autostart EXCLUDE_FROM_ALL)
+install(CODE "${zorelik_entry_code}${zorelik_autostart_code}" COMPONENT autostart EXCLUDE_FROM_ALL)
 
 if(NOT TARGET uninstall)
     add_custom_target(uninstall

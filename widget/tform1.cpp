@@ -9,6 +9,7 @@
 #include "assets/pictures.h"
 #include "widget/desktop.h"
 #include "widget/faceelements.h"
+#include "widget/windowclass.h"
 #include "widget/x11.h"
 
 TForm1 *Form1 = nullptr;
@@ -27,6 +28,8 @@ TForm1::TForm1(const QByteArray &settingsPath, const QString &shownSettingsPath,
       m_shownSettingsPath(shownSettingsPath) {
     Form1 = this;
     x11::prepare(); // answered while the window is built
+    x11::keepWindowClass(windowClassProperty(qEnvironmentVariable("RESOURCE_NAME"),
+                                             QCoreApplication::arguments().value(0)));
     // Also the window's accessible name.
     setWindowTitle(Caption);
     if (surround == Surround::AsTheDesktopNeeds)

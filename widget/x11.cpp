@@ -2,6 +2,8 @@
 #include "widget/x11.h"
 
 #include <QGuiApplication>
+#include <QPlatformSurfaceEvent>
+#include <QPointer>
 #include <QWindow>
 #include <algorithm>
 #include <memory>
@@ -121,10 +123,51 @@ std::optional<Strut> strutReply(xcb_connection_t *c, StrutCookies cookies, const
     return strutFromLegacy(values<quint32>(legacy, XCB_ATOM_CARDINAL), rootSize);
 }
 
+// Writes the WM_CLASS property as each native window is created, before
+// Qt maps it: window managers read it when a window is mapped.
+class WindowClassWriter : public QObject {
+public:
+    explicit WindowClassWriter(QByteArray property)
+        : QObject(qApp), m_property(std::move(property)) {}
+    void setClass(QByteArray property) { m_property = std::move(property); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::PlatformSurface &&
+            static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceCreated) {
+            if (auto *window = qobject_cast<QWindow *>(watched))
+                write(xcb_window_t(window->winId()));
+        }
+        return false;
+    }
+
+private:
+    void write(xcb_window_t window) const {
+        if (xcb_connection_t *c = connection())
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS,
+                                XCB_ATOM_STRING, 8, quint32(m_property.size()),
+                                m_property.constData());
+    }
+
+    QByteArray m_property;
+};
+
 } // namespace
 
 bool available() {
     return connection() != nullptr;
+}
+
+void keepWindowClass(const QByteArray &property) {
+    if (!connection())
+        return;
+    static QPointer<WindowClassWriter> writer;
+    if (writer) {
+        writer->setClass(property);
+        return;
+    }
+    writer = new WindowClassWriter(property);
+    qApp->installEventFilter(writer);
 }
 
 void flush() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -24,6 +25,10 @@ void prepare();
 // Sends Qt's buffered requests now: property changes made outside an X event
 // would otherwise wait for the next one.
 void flush();
+
+// Writes this WM_CLASS property (see windowclass.h) on every native window
+// the application creates from now on, over the one Qt wrote.
+void keepWindowClass(const QByteArray &property);
 
 // Window manager state the program keeps itself: off taskbars and pagers
 // always, above other windows when asked. Qt is kept out of the

@@ -56,6 +56,19 @@ class StartupTest(SessionTestCase):
                 self.assertIsNone(w.install.read_ini())
                 w.stop()
 
+    def test_window_class_is_latin1(self):
+        # WM_CLASS is a STRING (ICCCM), read as Latin-1 by window managers,
+        # and the program's own name is Cyrillic. The caption stays Cyrillic
+        # in the UTF-8 _NET_WM_NAME.
+        w = self.launch()
+        s = self.session
+        for label, win in (("window", w.window), ("tray icon", w.tray_icon())):
+            with self.subTest(label):
+                wait_until(lambda: s.prop_bytes(win, "WM_CLASS") is not None, what="WM_CLASS")
+                self.assertEqual(s.prop_bytes(win, "WM_CLASS"), b"zorelik\0Zorelik\0")
+        self.assertEqual(s.prop_text(w.window, "_NET_WM_NAME"), CAPTION)
+        w.stop()
+
     def test_wayland_session_runs_through_x11(self):
         # WAYLAND_DISPLAY and DISPLAY both set and no platform chosen: Qt 6.4
         # would try Wayland first ("wayland;xcb") and, with no compositor or

@@ -468,33 +468,40 @@ class KWinSession(CompositorSession):
     SUPPORTS_ABOVE = True
     SUPPORTS_TASKBAR_STATE = True
 
-    @staticmethod
-    def capability_blocks():
-        """Why kwin_wayland cannot start here, or None.
+    def _kwin_argv(self, argv):
+        """The command that runs kwin_wayland (argv, as the session's user).
 
-        Debian gives the binary the file capability cap_sys_resource; where
-        the process may not gain it (containers, sandboxes) exec fails with
-        EPERM, for root too. Removing the capability only costs kwin its
-        attempt to raise its own scheduling limits.
+        Debian gives the binary the file capability cap_sys_resource. Where
+        a process may not gain it (a bounding set without it, as in
+        containers and sandboxes) exec fails with EPERM, for root too; kwin
+        without it only skips raising its own limits. The binary itself is
+        left alone: as root, kwin runs in a mount namespace of its own, where
+        a copy without the capability is bound over its path (its platform
+        plugin checks that path).
         """
-        caps = subprocess.run(["getcap", KWIN], capture_output=True, text=True).stdout.strip()
-        if not caps:
-            return None
-        if os.geteuid() == 0:
-            subprocess.run(["setcap", "-r", KWIN], check=True, capture_output=True)
-            return None
-        return f"{KWIN} carries a file capability ({caps.split()[-1]}); run `setcap -r {KWIN}` as root"
+        argv = self._as_user(argv)
+        missing = file_capabilities(KWIN) & ~bounding_set()
+        if not missing:
+            return argv
+        if os.geteuid() != 0:
+            raise Unavailable(f"{KWIN} carries file capabilities ({missing:#x}) that processes here "
+                              "may not gain; running it without them takes root (a private mount "
+                              "namespace)")
+        copy = self.tmp / "kwin_wayland"
+        shutil.copyfile(KWIN, copy)  # the capability is an extended attribute: not copied
+        copy.chmod(0o755)
+        return ["unshare", "--mount", "--propagation", "private", "--",
+                "/bin/sh", "-c", 'mount --bind "$1" "$2" && shift 2 && exec "$@"', "kwin-mounts",
+                copy, KWIN, *argv]
 
     def _start_desktop(self):
-        blocked = self.capability_blocks()
-        if blocked:
-            raise Unavailable(blocked)
+        w, h = self.size
+        argv = self._kwin_argv([KWIN, "--virtual", "--xwayland", "--width", w, "--height", h,
+                                "--socket", self.SOCKET])
         self._start_buses()
         env = self._base_env() | {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS": "1"}
         env.pop("DISPLAY", None)
-        w, h = self.size
-        kwin = self._start([KWIN, "--virtual", "--xwayland", "--width", w, "--height", h,
-                            "--socket", self.SOCKET], "kwin", env=env)
+        kwin = self._start(argv, "kwin", env=env, as_user=False)
         self._wait_socket(kwin, self.SOCKET)
 
         def xwayland_display():
@@ -727,6 +734,26 @@ class PlasmaX11Session(CompositorSession):
 
     def _screenshot(self, path):
         self.run("import", "-window", "root", path)
+
+
+def file_capabilities(path):
+    """The capabilities a file grants at exec (its permitted set), as a bit mask."""
+    try:
+        raw = os.getxattr(path, "security.capability")
+    except OSError:  # none, or a file system without them
+        return 0
+    # struct vfs_cap_data: magic, then permitted and inheritable per 32 bits.
+    low = int.from_bytes(raw[4:8], "little") if len(raw) >= 8 else 0
+    high = int.from_bytes(raw[12:16], "little") if len(raw) >= 16 else 0
+    return low | high << 32
+
+
+def bounding_set():
+    """The capabilities this process and its children may ever gain."""
+    for line in Path("/proc/self/status").read_text().splitlines():
+        if line.startswith("CapBnd:"):
+            return int(line.split()[1], 16)
+    return 0
 
 
 def _children(pid):

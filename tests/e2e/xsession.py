@@ -609,9 +609,10 @@ class DesktopSession:
         """Environment for tools run against this session."""
         return self._base_env()
 
-    def _start(self, argv, name, pass_fds=(), env=None):
-        proc = Proc(name, self._as_user(argv), env or self._base_env(), self.tmp,
-                    pass_fds=pass_fds)
+    def _start(self, argv, name, pass_fds=(), env=None, as_user=True):
+        """as_user=False: argv runs as it is (it changes user itself)."""
+        proc = Proc(name, self._as_user(argv) if as_user else [str(a) for a in argv],
+                    env or self._base_env(), self.tmp, pass_fds=pass_fds)
         self.procs.append(proc)
         self._watchdog.watch(proc.pid)
         return proc
@@ -773,15 +774,21 @@ class DesktopSession:
         values = self.prop_cardinals(win, atom)
         return values[0] if values else None
 
+    def prop_bytes(self, win, atom):
+        """An 8-bit property's raw bytes, or None when unset."""
+        value = self._prop(win, atom, "8x")
+        if value is None:
+            return None
+        return bytes(int(v, 16) for v in value.split(",") if v.strip())
+
     def prop_text(self, win, atom):
         """A text property decoded from its raw bytes, or None when unset.
 
         Qt writes UTF-8 even where the type says STRING (Latin-1).
         """
-        value = self._prop(win, atom, "8x")
-        if value is None:
+        raw = self.prop_bytes(win, atom)
+        if raw is None:
             return None
-        raw = bytes(int(v, 16) for v in value.split(",") if v.strip())
         try:
             return raw.decode("utf-8")
         except UnicodeDecodeError:

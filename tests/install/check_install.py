@@ -3,7 +3,9 @@
 
 Usage: check_install.py <build dir> <source dir> <config> <autostart dir override>
 CMAKE in the environment names the cmake to install with.
-Exits 77 (skipped) when desktop-file-validate or appstreamcli is missing.
+Exits 77 (skipped) when desktop-file-validate, appstreamcli or GLib's Python
+binding (python3-gi, which reads desktop entries as GNOME and others do) is
+missing.
 """
 
 import configparser
@@ -63,6 +65,9 @@ class Checker:
             self.fail(f"installed outside the prefix: {outside}")
         if any("autostart" in p.parts for p in installed):
             self.fail("the autostart entry is installed without being asked for")
+        unlisted = sorted(p for p in prefix.rglob("*") if not p.is_dir() and p not in installed)
+        if unlisted:
+            self.fail(f"installed but left out of the manifest (uninstall would keep them): {unlisted}")
 
         exe = prefix / "bin" / "zorelik"
         if not (exe.is_file() and os.access(exe, os.X_OK)):
@@ -100,16 +105,43 @@ class Checker:
         entry.optionxform = str
         entry.read(desktop, encoding="utf-8")
         section = entry["Desktop Entry"]
-        program = (section.get("Exec", "").split() or [""])[0]
-        if not (prefix / "bin" / program).is_file():
-            self.fail(f"Exec names {program!r}, which is not installed in {prefix / 'bin'}")
+        exe = prefix / "bin" / "zorelik"
+        argv = exec_argv(desktop)
+        if argv != [str(exe)]:
+            self.fail(f"{desktop.name}: Exec runs {argv}, not the installed {exe}")
+        # Menus built on GLib leave out an entry whose program they cannot find,
+        # and the prefix's bin folder need not be on PATH.
+        if not desktop_app_info(desktop, path="/usr/bin:/bin"):
+            self.fail(f"{desktop.name}: GLib finds no program for it with {exe.parent} off PATH")
         # Qt takes the WM_CLASS instance name from the executable's file name.
-        if section.get("StartupWMClass") != program:
+        if section.get("StartupWMClass") != exe.name:
             self.fail(f"StartupWMClass {section.get('StartupWMClass')!r} is not the "
-                      f"executable's name {program!r}, the window's WM_CLASS instance")
+                      f"executable's name {exe.name!r}, the window's WM_CLASS instance")
         icon = section.get("Icon")
         if not list((prefix / "share" / "icons" / "hicolor").glob(f"*/apps/{icon}.*")):
             self.fail(f"no hicolor icon installed for Icon={icon}")
+
+    def check_staged_entries(self, work):
+        """The menu entry, staged under DESTDIR for prefixes with characters
+        that Exec quotes or escapes: it names the final path, never the stage."""
+        prefixes = [
+            ("plain", "/opt/zorelik"),
+            ("a space and quotes", '/opt/my "desk" widgets'),
+            ("shell characters", "/opt/$HOME `id` 100% & more"),
+            ("Cyrillic", "/opt/Зорелік"),
+        ]
+        for n, (label, prefix) in enumerate(prefixes):
+            stage = work / f"staged-{n}"
+            env = dict(os.environ, DESTDIR=str(stage))
+            self.install(Path(prefix), "--component", "runtime", env=env)
+            entry = stage / prefix.lstrip("/") / "share" / "applications" / f"{APP_ID}.desktop"
+            if not entry.is_file():
+                self.fail(f"{label}: no menu entry staged at {entry}")
+                continue
+            self.validate(["desktop-file-validate"], entry, quiet=True)
+            argv = exec_argv(entry)
+            if argv != [f"{prefix}/bin/zorelik"]:
+                self.fail(f"{label}: Exec runs {argv}, not {prefix}/bin/zorelik")
 
     def check_icons(self, prefix):
         hicolor = prefix / "share" / "icons" / "hicolor"
@@ -166,8 +198,47 @@ class Checker:
             staged = stage / expected.relative_to("/")
             if not staged.is_file():
                 self.fail(f"autostart for {label}: not staged at {staged}")
-            elif n == 0:
-                self.validate(["desktop-file-validate"], staged, quiet=True)
+                continue
+            self.validate(["desktop-file-validate"], staged, quiet=True)
+            argv = exec_argv(staged)
+            if argv != [str(prefix / "bin" / "zorelik")]:
+                self.fail(f"autostart for {label}: Exec runs {argv}, "
+                          f"not {prefix / 'bin' / 'zorelik'}")
+
+
+def glib():
+    """GLib and Gio (python3-gi), or None where they are missing."""
+    try:
+        import gi
+        gi.require_version("Gio", "2.0")
+        from gi.repository import Gio, GLib
+    except (ImportError, ValueError):
+        return None
+    return GLib, Gio
+
+
+def exec_argv(entry):
+    """The command an entry's Exec gives, read as GLib's launcher reads it:
+    the key's string value, split as a shell would, then %% made %."""
+    GLib, _ = glib()
+    keys = GLib.KeyFile()
+    keys.load_from_file(str(entry), GLib.KeyFileFlags.NONE)
+    _, argv = GLib.shell_parse_argv(keys.get_string("Desktop Entry", "Exec"))
+    return [arg.replace("%%", "%") for arg in argv]
+
+
+def desktop_app_info(entry, path):
+    """Whether GLib takes the entry as an application with PATH set so; it
+    refuses one whose program it cannot find."""
+    _, Gio = glib()
+    saved = os.environ.get("PATH")
+    os.environ["PATH"] = path
+    try:
+        return Gio.DesktopAppInfo.new_from_filename(str(entry)) is not None
+    except TypeError:  # the binding raises where the constructor gives nothing
+        return False
+    finally:
+        os.environ["PATH"] = saved
 
 
 def png_size(path):
@@ -181,6 +252,8 @@ def png_size(path):
 def main():
     build, source, config, autostart_override = (sys.argv[1:] + [""] * 4)[:4]
     missing = [t for t in ("desktop-file-validate", "appstreamcli") if not shutil.which(t)]
+    if not glib():
+        missing.append("python3-gi")
     if missing:
         print(f"SKIP: not installed: {', '.join(missing)}")
         return SKIP
@@ -193,6 +266,7 @@ def main():
             work = Path(tmp).resolve()
             prefix = work / "prefix"
             checker.check_default_install(prefix)
+            checker.check_staged_entries(work)
             checker.check_autostart(work)
     finally:
         for path in Path(build).glob("install_manifest*.txt"):
