@@ -272,22 +272,18 @@ class UserAccount:
     uid: int
     gid: int
 
-    NAME = "zorelik-e2e"
+    # The system's own unprivileged account: the tests add none of their own,
+    # since they change nothing outside their folders.
+    NAME = "nobody"
 
     @classmethod
     def for_tests(cls):
         """The account to run desktops as: none when not root (run as
-        ourselves), else the tests' own system account, created on first use."""
+        ourselves), else nobody."""
         if os.geteuid() != 0:
             return None
         import pwd
-        try:
-            entry = pwd.getpwnam(cls.NAME)
-        except KeyError:
-            subprocess.run(["useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent",
-                            "--shell", "/usr/sbin/nologin", cls.NAME],
-                           check=True, capture_output=True)
-            entry = pwd.getpwnam(cls.NAME)
+        entry = pwd.getpwnam(cls.NAME)
         return cls(cls.NAME, entry.pw_uid, entry.pw_gid)
 
     def command(self, argv):
