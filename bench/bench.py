@@ -1021,6 +1021,20 @@ def render_simultaneous(result):
     return "\n".join(lines)
 
 
+def starts(args):
+    """Start to map of the widget and the empty window only, launches interleaved."""
+    runs = {"zorelik": [], "floor": []}
+    with XSession() as s:
+        b = Bench(s, args)
+        for t in runs:
+            b.launch(t)  # warm-up: caches, fonts
+        for i in range(args.start):
+            order = list(runs) if i % 2 == 0 else list(reversed(runs))
+            for t in order:
+                runs[t].append(b.launch(t))
+    return runs
+
+
 def ratio_text(a, b):
     return f"{a / b:.2f}" if b else "–"
 
@@ -1104,6 +1118,9 @@ def main(argv=None):
                         "X server of its own with openbox and nothing else, S seconds (60), "
                         "at normal priority unless --rt is given; writes "
                         "<date>-simultaneous.md and .json")
+    p.add_argument("--start", type=int, metavar="N",
+                   help="only start to map of the widget and the empty window: N launches "
+                        "of each, interleaved, in the bench's session; prints the medians")
     p.add_argument("--wait-quiet", type=float, default=0, metavar="S",
                    help="before each measurement wait up to S s for the machine to be "
                         "under 25%% busy (for shared machines)")
@@ -1132,6 +1149,18 @@ def main(argv=None):
         except (PermissionError, OSError):
             log("cannot use real-time priority; running at the normal one")
     started = time.monotonic()
+
+    if args.start:
+        a, la = cpu_busy(), Path("/proc/loadavg").read_text().split()[0]
+        runs = starts(args)
+        busy, lb = busy_pct(a, cpu_busy()), Path("/proc/loadavg").read_text().split()[0]
+        z, f = median(runs["zorelik"]), median(runs["floor"])
+        print(f"start to map, median of {args.start} launches each (interleaved): zorelik "
+              f"{z:.1f} ms, empty Qt window {f:.1f} ms, ratio {z / f:.2f}; machine busy "
+              f"{busy:.0f} %, load {la} → {lb}")
+        print("zorelik: " + ", ".join(f"{v:.1f}" for v in runs["zorelik"]))
+        print("floor:   " + ", ".join(f"{v:.1f}" for v in runs["floor"]))
+        return 0
 
     if args.simultaneous:
         result = {"date": dt.datetime.now().strftime("%Y-%m-%d %H:%M"),
