@@ -12,6 +12,12 @@
 #include <QTextStream>
 #include <cstdio>
 
+namespace {
+
+constexpr qsizetype LargePicture = 16 * 1024;
+
+} // namespace
+
 int main(int argc, char *argv[]) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s out.cpp name=file.png...\n", argv[0]);
@@ -40,7 +46,13 @@ int main(int argc, char *argv[]) {
         // exactly as the PNG files would.
         const bool alpha = image.hasAlphaChannel();
         image = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        out << "static const quint32 " << name << "Pixels[] = {";
+        // The kernel maps a program's pages in aligned windows of 64 KiB
+        // around each one read: a large picture gets windows of its own, so
+        // that drawing one scale, or one icon size, leaves the others out of
+        // memory.
+        const bool large = qsizetype(image.width()) * image.height() * 4 >= LargePicture;
+        out << (large ? "alignas(65536) " : "") << "static const quint32 " << name
+            << "Pixels[] = {";
         for (int y = 0; y < image.height(); ++y) {
             const auto *line = reinterpret_cast<const quint32 *>(image.constScanLine(y));
             for (int x = 0; x < image.width(); ++x)

@@ -23,6 +23,7 @@ Figures, per program:
 """
 
 import argparse
+import contextlib
 import datetime as dt
 import json
 import os
@@ -931,6 +932,109 @@ def render_versus(result):
     return "\n".join(lines)
 
 
+def simultaneous(args):
+    """The widget and xclock idling at the same moment, each on an X server of
+    its own (Xvfb 1280x800 + openbox, nothing else), at the priority a user's
+    programs have: what an outsider sees when both run.
+
+    Both are started together and measured over the same seconds, so other
+    work on the machine weighs on both alike.
+    """
+    rounds = []
+    with contextlib.ExitStack() as stack:
+        desks = {t: stack.enter_context(XSession(tray=False, accessibility=False))
+                 for t in ("zorelik", "xclock")}
+        install = desks["zorelik"].install(binary=args.zorelik)
+        argv = {"zorelik": [install.exe], "xclock": ["xclock", "-digital", "-update", "1"]}
+        xvfb = {t: next(p for p in s.procs if p.name == "xvfb") for t, s in desks.items()}
+        for rnd in range(args.runs):
+            log(f"simultaneous round {rnd + 1}/{args.runs}: {args.simultaneous:g} s")
+            if install.ini.exists():
+                install.ini.unlink()  # every start is a first start
+            procs = {t: desks[t].start_helper(argv[t], t) for t in desks}
+            try:
+                time.sleep(args.settle)
+                ma, la = cpu_busy(), Path("/proc/loadavg").read_text().split()[0]
+                a = {t: (snapshot(procs[t].pid), snapshot(xvfb[t].pid)) for t in desks}
+                time.sleep(args.simultaneous)
+                b = {t: (snapshot(procs[t].pid), snapshot(xvfb[t].pid)) for t in desks}
+                mb, lb = cpu_busy(), Path("/proc/loadavg").read_text().split()[0]
+                for t, p in procs.items():
+                    if not p.running:
+                        raise RuntimeError(f"{t} ended during the run:\n{p.log()[-2000:]}")
+            finally:
+                for t, p in procs.items():
+                    p.stop()
+                    desks[t].procs.remove(p)
+            rnd_result = {"machine_busy_pct": busy_pct(ma, mb), "load": [la, lb]}
+            for t in desks:
+                r = rates(a[t][0], b[t][0])
+                r["xvfb_ms_per_min"] = rates(a[t][1], b[t][1])["run_ms_per_min"]
+                r["with_x_ms_per_min"] = r["run_ms_per_min"] + r["xvfb_ms_per_min"]
+                rnd_result[t] = r
+            rounds.append(rnd_result)
+    return rounds
+
+
+def render_simultaneous(result):
+    rounds, m, a = result["rounds"], result["machine"], result["settings"]
+    key = "with_x_ms_per_min"
+    lines = [
+        f"# The widget and xclock side by side, {result['date']}",
+        "",
+        f"Both idling at the same moment, each on an X server of its own (Xvfb 1280x800 + "
+        f"openbox, nothing else), "
+        + (f"as SCHED_FIFO {a['boosted']}" if a["boosted"] else "at normal priority")
+        + f"; {a['seconds']:g} s after a {a['settle']:g} s settle, {len(rounds)} round(s); "
+        f"{m['cpus']} CPUs ({m['cpu_model']}), Linux {m['kernel']}, Qt {m['qt']}; zorelik from "
+        f"{m['source']}. CPU is schedstat run time of all threads (kernel included), ms per "
+        "minute; \"X\" is its X server's meanwhile.",
+        "",
+        "| round | zorelik | its X | together | xclock | its X | together | ratio | "
+        "machine busy % | load 1 min |",
+        "|--:|--:|--:|--:|--:|--:|--:|--:|--:|---|",
+    ]
+    for i, r in enumerate(rounds, 1):
+        z, x = r["zorelik"], r["xclock"]
+        lines.append(f"| {i} | {z['run_ms_per_min']:.1f} | {z['xvfb_ms_per_min']:.1f} | "
+                     f"{z[key]:.1f} | {x['run_ms_per_min']:.1f} | {x['xvfb_ms_per_min']:.1f} | "
+                     f"{x[key]:.1f} | {ratio_text(z[key], x[key])} | "
+                     f"{r['machine_busy_pct']:.0f} | {r['load'][0]} → {r['load'][1]} |")
+    med = {t: {k: median([r[t][k] for r in rounds])
+               for k in ("run_ms_per_min", "xvfb_ms_per_min", key, "peak_rss_mib", "uss_mib")}
+           for t in ("zorelik", "xclock")}
+    z, x = med["zorelik"], med["xclock"]
+    if len(rounds) > 1:
+        lines.append(f"| median | {z['run_ms_per_min']:.1f} | {z['xvfb_ms_per_min']:.1f} | "
+                     f"{z[key]:.1f} | {x['run_ms_per_min']:.1f} | {x['xvfb_ms_per_min']:.1f} | "
+                     f"{x[key]:.1f} | {ratio_text(z[key], x[key])} | | |")
+    lines += [
+        "",
+        f"Peak RSS: zorelik {fmt(z['peak_rss_mib'])} MiB, xclock {fmt(x['peak_rss_mib'])} MiB; "
+        f"USS: zorelik {fmt(z['uss_mib'])} MiB, xclock {fmt(x['uss_mib'])} MiB.",
+        "",
+        "\"machine busy\" is the whole machine's CPU use during the round (both desktops "
+        "included); well above a few % means other work shared the CPUs.",
+        "",
+    ]
+    result["median"] = med
+    return "\n".join(lines)
+
+
+def starts(args):
+    """Start to map of the widget and the empty window only, launches interleaved."""
+    runs = {"zorelik": [], "floor": []}
+    with XSession() as s:
+        b = Bench(s, args)
+        for t in runs:
+            b.launch(t)  # warm-up: caches, fonts
+        for i in range(args.start):
+            order = list(runs) if i % 2 == 0 else list(reversed(runs))
+            for t in order:
+                runs[t].append(b.launch(t))
+    return runs
+
+
 def ratio_text(a, b):
     return f"{a / b:.2f}" if b else "–"
 
@@ -997,17 +1101,26 @@ def main(argv=None):
     p.add_argument("--callgrind", type=float, metavar="S",
                    help="seconds of the callgrind instruction count per program "
                         "(20; 0 skips it; always skipped with --short)")
-    p.add_argument("--rt", type=int, default=10, metavar="PRIO",
+    p.add_argument("--rt", type=int, metavar="PRIO",
                    help="run the desktop, the programs and the listeners as SCHED_FIFO "
                         "with this priority (10), so that other work on a shared machine "
                         "does not delay or interrupt their ticks, as on an otherwise idle "
-                        "desktop; 0 runs them at the normal priority")
+                        "desktop; 0 runs them at the normal priority (the default "
+                        "with --simultaneous)")
     p.add_argument("--no-scale2", dest="scale2", action="store_false",
                    help="skip the idle rounds at scale 2 (Xvfb 2560x1600, QT_SCALE_FACTOR=2)")
     p.add_argument("--versus", type=int, metavar="N",
                    help="only the widget against xclock: N pairs of idle rounds "
                         "(--idle, 20 s by default), order swapped at each pair; writes "
                         "<date>-versus.md and .json")
+    p.add_argument("--simultaneous", type=float, nargs="?", const=60.0, metavar="S",
+                   help="only the widget and xclock idling at the same moment, each on an "
+                        "X server of its own with openbox and nothing else, S seconds (60), "
+                        "at normal priority unless --rt is given; writes "
+                        "<date>-simultaneous.md and .json")
+    p.add_argument("--start", type=int, metavar="N",
+                   help="only start to map of the widget and the empty window: N launches "
+                        "of each, interleaved, in the bench's session; prints the medians")
     p.add_argument("--wait-quiet", type=float, default=0, metavar="S",
                    help="before each measurement wait up to S s for the machine to be "
                         "under 25%% busy (for shared machines)")
@@ -1017,6 +1130,10 @@ def main(argv=None):
     defaults["callgrind"] = 0 if args.short else 20
     if args.versus:
         defaults["idle"] = 20
+    if args.simultaneous:
+        defaults["runs"] = 1
+    if args.rt is None:
+        args.rt = 0 if args.simultaneous else 10
     for k, v in defaults.items():
         if getattr(args, k) is None:
             setattr(args, k, v)
@@ -1032,6 +1149,32 @@ def main(argv=None):
         except (PermissionError, OSError):
             log("cannot use real-time priority; running at the normal one")
     started = time.monotonic()
+
+    if args.start:
+        a, la = cpu_busy(), Path("/proc/loadavg").read_text().split()[0]
+        runs = starts(args)
+        busy, lb = busy_pct(a, cpu_busy()), Path("/proc/loadavg").read_text().split()[0]
+        z, f = median(runs["zorelik"]), median(runs["floor"])
+        print(f"start to map, median of {args.start} launches each (interleaved): zorelik "
+              f"{z:.1f} ms, empty Qt window {f:.1f} ms, ratio {z / f:.2f}; machine busy "
+              f"{busy:.0f} %, load {la} → {lb}")
+        print("zorelik: " + ", ".join(f"{v:.1f}" for v in runs["zorelik"]))
+        print("floor:   " + ", ".join(f"{v:.1f}" for v in runs["floor"]))
+        return 0
+
+    if args.simultaneous:
+        result = {"date": dt.datetime.now().strftime("%Y-%m-%d %H:%M"),
+                  "settings": {"seconds": args.simultaneous, "settle": args.settle,
+                               "runs": args.runs, "boosted": args.boosted},
+                  "machine": machine(args)}
+        result["rounds"] = simultaneous(args)
+        text = render_simultaneous(result)
+        md_path, json_path, _, _ = out_paths(out_dir, "-simultaneous")
+        md_path.write_text(text, encoding="utf-8")
+        json_path.write_text(json.dumps(result, indent=1) + "\n", encoding="utf-8")
+        print(text)
+        log(f"results: {md_path}, {json_path} ({time.monotonic() - started:.0f} s)")
+        return 0
 
     if args.versus:
         result = {"date": dt.datetime.now().strftime("%Y-%m-%d %H:%M"),

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
 
 #include "assets/assets.h"
 #include "widget/tform1.h"
@@ -28,12 +29,22 @@ void TForm1::createTray() {
 
     // Registering asks the session bus for a tray host, docks a window with
     // the panel and draws the icon: work the window's first showing does not
-    // need. It follows the first paint (see paintEvent), or comes a moment
-    // after the start where nothing is painted, as on a workspace not in view.
+    // need. It follows the window's first exposure (see registerTrayOnExpose),
+    // or comes a moment after the start where nothing is exposed, as on a
+    // workspace not in view.
     m_trayRegistration = new QTimer(this);
     m_trayRegistration->setSingleShot(true);
     connect(m_trayRegistration, &QTimer::timeout, this, &TForm1::registerTray);
     m_trayRegistration->start(250);
+}
+
+// Qt paints an exposed window within the expose event itself, so a call
+// queued from there runs once the first paint is on the screen.
+void TForm1::registerTrayOnExpose(QWindow *window, QEvent *event) {
+    if (event->type() != QEvent::Expose || !window->isExposed())
+        return;
+    window->removeEventFilter(this);
+    QMetaObject::invokeMethod(this, &TForm1::registerTray, Qt::QueuedConnection);
 }
 
 void TForm1::registerTray() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Mouse traffic of the face's elements: presses that move, clicks that act.
 #include <QMouseEvent>
+#include <QWindow>
 
 #include "widget/faceelements.h"
 #include "widget/tform1.h"
@@ -9,6 +10,10 @@
 // the date labels and the heading move the window; a left press and
 // release on one element without a drag is a click on it.
 bool TForm1::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == windowHandle()) {
+        registerTrayOnExpose(windowHandle(), event);
+        return QWidget::eventFilter(watched, event);
+    }
     auto *element = qobject_cast<QWidget *>(watched);
     if (element && element->parentWidget() == this) {
         switch (event->type()) {

@@ -83,8 +83,6 @@ void TForm1::paintEvent(QPaintEvent *event) {
     }
     painter.end();
     FormPaint();
-    if (!TrayIcon && m_trayRegistration)
-        m_trayRegistration->start(0); // once this paint is on the screen
 }
 
 // The face's device pixels that hold any part of area, painted as on the

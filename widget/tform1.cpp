@@ -73,6 +73,8 @@ void TForm1::createNativeWindow() {
     overrideWindowFlags(flags);
     // A screen of another scale takes a shape of its own device pixels.
     connect(windowHandle(), &QWindow::screenChanged, this, [this] { scheduleMaskUpdate(); });
+    // Until its first exposure: the tray icon registers after it.
+    windowHandle()->installEventFilter(this);
 }
 
 TForm1::~TForm1() {

@@ -21,6 +21,7 @@ class QAction;
 class QMenu;
 class QPainter;
 class QSystemTrayIcon;
+class QWindow;
 class SecondTimer;
 class TImage;
 class TLabel;
@@ -159,6 +160,7 @@ private:
     void createPopupMenu();
     void createTray();
     void registerTray();
+    void registerTrayOnExpose(QWindow *window, QEvent *event);
     void FormCreate();
     void createNativeWindow();
     void FormShow(bool alreadyMapped);

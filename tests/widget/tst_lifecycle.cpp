@@ -7,6 +7,7 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 #include "formfixture.h"
 #include "settings/profilefile.h"
@@ -65,6 +66,7 @@ private slots:
     void writeSettingsLeavesTheWindow();
     void settingsAtStart_data();
     void settingsAtStart();
+    void trayAfterFirstPaint();
 };
 
 void TestLifecycle::close_data() {
@@ -253,6 +255,35 @@ void TestLifecycle::settingsAtStart() {
         QVERIFY(!QFile::exists(path));
     else
         QCOMPARE(readFile(path), file);
+}
+
+// Whether the tray icon existed when the window's first paint began.
+class FirstPaintWatch : public QObject {
+public:
+    std::optional<bool> trayAtFirstPaint;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && !trayAtFirstPaint)
+            trayAtFirstPaint = watched->findChild<QSystemTrayIcon *>() != nullptr;
+        return false;
+    }
+};
+
+// The tray's registration waits for the first paint, which it would slow,
+// and follows the first exposure at once rather than its fallback timer.
+void TestLifecycle::trayAfterFirstPaint() {
+    FormFixture f;
+    FirstPaintWatch watch;
+    f.form.installEventFilter(&watch);
+    QVERIFY(!f.form.findChild<QSystemTrayIcon *>());
+    named<SecondTimer>(f.form, "Timer1")->stop();
+    named<SecondTimer>(f.form, "Timer2")->stop();
+    f.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+    QCoreApplication::processEvents();
+    QCOMPARE(watch.trayAtFirstPaint, std::optional<bool>(false));
+    QVERIFY(f.form.findChild<QSystemTrayIcon *>());
 }
 
 QTEST_MAIN(TestLifecycle)
