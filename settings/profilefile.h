@@ -7,10 +7,16 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 
 namespace settings {
+
+// How long a save waits for another writer's lock on the file: a close the user asked for
+// waits long, a save at the end of the session must not hold the logout up.
+inline constexpr std::chrono::milliseconds InteractiveLockWait{10000};
+inline constexpr std::chrono::milliseconds SessionEndLockWait{2000};
 
 class WriteError : public std::runtime_error {
 public:

@@ -99,10 +99,14 @@ int TForm1::currentSetting(settings::Setting id) const {
     return 0;
 }
 
-// Values go to the file one by one, so those written before a failure stay.
 void TForm1::SaveSettings() {
-    settings::ProfileFile file(m_settingsPath, m_shownSettingsPath);
     syncPositionFromServer();
+    writeSettings(settings::InteractiveLockWait);
+}
+
+// Values go to the file one by one, so those written before a failure stay.
+void TForm1::writeSettings(std::chrono::milliseconds) {
+    settings::ProfileFile file(m_settingsPath, m_shownSettingsPath);
     for (const settings::SettingEntry &entry : Schema) {
         const QString section = entry.section.toString();
         const QString key = entry.key.toString();

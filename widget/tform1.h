@@ -10,6 +10,8 @@
 #include <QRegion>
 #include <QString>
 #include <QWidget>
+#include <array>
+#include <chrono>
 #include <optional>
 
 #include "menus/trayclicks.h"
@@ -85,6 +87,8 @@ public:
     const QByteArray &settingsPath() const { return m_settingsPath; }
     void LoadSettings();
     void SaveSettings();
+    // The six values as they stand, in one write that makes no display call.
+    void writeSettings(std::chrono::milliseconds lockWait);
 
     // Face click handlers.
     void Image2Click();
