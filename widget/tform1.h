@@ -197,6 +197,8 @@ private:
     zorelik::menus::TrayClicks m_trayClicks;
     // Where the window was last shown, until the window manager has placed it.
     std::optional<QPoint> m_placeToKeep;
+    // Where the program last put the window (see clientPosition).
+    QPoint m_ownPlace = DesignPosition;
     QTimer *m_placementTimer = nullptr;
 
     // Drag in progress.
