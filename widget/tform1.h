@@ -90,6 +90,15 @@ public:
     // The six values as they stand, in one write that makes no display call.
     void writeSettings(std::chrono::milliseconds lockWait);
 
+    // The end of the session (app/sessionend.h).
+    bool closeBegun() const { return m_closing; }
+    // Begins the close sequence unless it has begun: the tray icon goes, unless the display
+    // has gone with it. The save is the caller's.
+    bool beginSessionEndClose(bool displayGone);
+    // The six values as a save would write them now; askDisplay first learns the window's
+    // place from the display, as a close does.
+    std::array<int, 6> settingValues(bool askDisplay);
+
     // Face click handlers.
     void Image2Click();
     void Image3Click();
