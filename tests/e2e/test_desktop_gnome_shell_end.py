@@ -9,9 +9,9 @@ import unittest
 
 from desktop_checks import DRAG_STEP, SKIN, write_ini
 from helpers import wait_geometry
-from session_end import DRAGGED_TO, describe, foreign_file, saved_file
+from session_end import DISPLAY_GONE, DRAGGED_TO, assert_ended, describe, foreign_file, saved_file
 from wayland_session import GnomeShellSession, Unavailable
-from xsession import DEFAULT_TIMEOUT, Geometry, wait_until
+from xsession import Geometry, wait_until
 
 
 class ShellEndTest(unittest.TestCase):
@@ -52,8 +52,7 @@ class ShellEndTest(unittest.TestCase):
                 wait_geometry(s, win, Geometry(*DRAGGED_TO, 115, 117))
 
                 next(p for p in s.procs if p.name == "gnome-shell").signal(sig)
-                code = w.wait(DEFAULT_TIMEOUT)
-                self.assertGreaterEqual(code, 0, f"ended by signal {-code}\n{w.log()}")
+                assert_ended(self, w, DISPLAY_GONE)
                 data = install.ini.read_bytes()
                 self.assertEqual(data, saved_file(DRAGGED_TO), f"file holds {describe(data)}")
 

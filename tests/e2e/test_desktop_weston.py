@@ -16,9 +16,9 @@ from pathlib import Path
 
 from desktop_checks import BODY, DesktopChecks, DesktopTest, blend, close_to
 from helpers import file_bytes, foreign_with
-from session_end import describe
+from session_end import DISPLAY_GONE, assert_ended, describe
 from wayland_session import BACKGROUND, WestonSession, log_dir
-from xsession import DEFAULT_TIMEOUT, SessionTestCase, wait_until
+from xsession import SessionTestCase, wait_until
 
 
 class WestonTest(DesktopChecks, DesktopTest):
@@ -119,8 +119,7 @@ class CompositorGoneTest(unittest.TestCase):
                 wait_face_on_screen(s)
                 self.assertTrue(w.running, w.log())
                 next(p for p in s.procs if p.name == "weston").signal(sig)
-                code = w.wait(DEFAULT_TIMEOUT)
-                self.assertGreaterEqual(code, 0, f"ended by signal {-code}\n{w.log()}")
+                assert_ended(self, w, DISPLAY_GONE)
                 data = install.ini.read_bytes()
                 # Every value respelled as the widget writes it; the place is the
                 # stored one, the only one the program knows.

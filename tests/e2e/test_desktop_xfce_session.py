@@ -8,7 +8,8 @@ import signal
 import unittest
 
 from helpers import EVENT_KINDS, tray_command, widget_hidden
-from session_end import DRAGGED_TO, describe, foreign_file, saved_file, snap_on_and_drag
+from session_end import (
+    DRAGGED_TO, assert_ended, describe, foreign_file, saved_file, snap_on_and_drag)
 from xfce_session import XfceSession
 from xsession import DEFAULT_TIMEOUT, SessionTestCase, wait_until
 import helpers
@@ -48,7 +49,7 @@ class LogoutTest(unittest.TestCase):
                 if before:
                     before(s, events, w)
                 s.log_out()
-                self.assertEqual(w.wait(DEFAULT_TIMEOUT), 0, w.log())
+                assert_ended(self, w)
                 self.assertEqual(s.manager.wait(DEFAULT_TIMEOUT), 0, s.manager.log())
                 data = install.ini.read_bytes()
                 self.assertEqual(data, saved_file(DRAGGED_TO), f"file holds {describe(data)}")
@@ -87,7 +88,7 @@ class SaveRequestTest(SessionTestCase):
                     helpers.drag_window(s, w.window, helpers.SKIN_POINT, place)
                     helpers.wait_geometry(s, w.window, helpers.Geometry(*place, 115, 117))
                 w.signal(signal.SIGTERM)
-                self.assertEqual(w.wait(DEFAULT_TIMEOUT), 0, w.log())
+                assert_ended(self, w)
                 data = install.ini.read_bytes()
                 self.assertEqual(data, saved_file(place), f"file holds {describe(data)}")
                 if not drag_again:

@@ -12,8 +12,9 @@ from helpers import (
     program_values, start_program, tray_command, wait_geometry, wait_menus_closed, wait_showing,
     widget_hidden)
 from session_end import (
-    DRAGGED_TO, SNAP_ITEM, describe, foreign_file, saved_file, snap_on_and_drag)
-from xsession import DEFAULT_TIMEOUT, Geometry, SessionTestCase, XSession, wait_until
+    DISPLAY_GONE, DRAGGED_TO, SNAP_ITEM, assert_ended, describe, foreign_file, saved_file,
+    snap_on_and_drag)
+from xsession import Geometry, SessionTestCase, XSession, wait_until
 
 
 def show_about(s, events, program):
@@ -64,7 +65,7 @@ class SignalTest(SessionTestCase):
                 if before:
                     before(s, events, w)
                 w.signal(sig)
-                self.assertEqual(w.wait(DEFAULT_TIMEOUT), 0, w.log())
+                assert_ended(self, w)
                 data = install.ini.read_bytes() if install.ini.exists() else None
                 self.assertEqual(data, saved_file(DRAGGED_TO, first_run=not with_file),
                                  f"file holds {describe(data)}")
@@ -87,7 +88,7 @@ class SignalTest(SessionTestCase):
         s.key("Escape")
         wait_menus_closed(s, w.pid)
         s.close_window(win)
-        self.assertEqual(w.wait(DEFAULT_TIMEOUT), 0, w.log())
+        assert_ended(self, w)
         self.assertIsNotNone(install.read_ini())
 
 
@@ -119,8 +120,7 @@ class DisplayGoneTest(unittest.TestCase):
                     context_command(s, events, w, SNAP_ITEM)
                     self.wm_move(s, w)
                 next(p for p in s.procs if p.name == "xvfb").signal(sig)
-                code = w.wait(DEFAULT_TIMEOUT)
-                self.assertGreaterEqual(code, 0, f"ended by signal {-code}\n{w.log()}")
+                assert_ended(self, w, DISPLAY_GONE)
                 data = install.ini.read_bytes()
                 self.assertEqual(data, saved_file(DRAGGED_TO), f"file holds {describe(data)}")
 
@@ -140,8 +140,7 @@ class DisplayGoneTest(unittest.TestCase):
                            what="the window manager to manage the window")
                 wait_geometry(s, w.window, Geometry(*place, 115, 117))
                 next(p for p in s.procs if p.name == "xvfb").signal(signal.SIGKILL)
-                code = w.wait(DEFAULT_TIMEOUT)
-                self.assertGreaterEqual(code, 0, f"ended by signal {-code}\n{w.log()}")
+                assert_ended(self, w, DISPLAY_GONE)
                 values = program_values(install.ini.read_bytes())
                 self.assertEqual((values["Left"], values["Top"]), tuple(map(str, place)))
 
