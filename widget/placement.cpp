@@ -51,7 +51,7 @@ void TForm1::settlePlacement() {
 // has it at (0, 0) once shown: there the window is where the program last
 // put it.
 QPoint TForm1::clientPosition() const {
-    return desktopPlatform().x11 ? geometry().topLeft() : m_ownPlace;
+    return desktopPlatform().tellsPlace ? geometry().topLeft() : m_ownPlace;
 }
 
 void TForm1::placeAt(QPoint topLeft) {

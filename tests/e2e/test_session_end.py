@@ -8,7 +8,7 @@ import signal
 import unittest
 
 from helpers import (
-    ABOUT_TEXTS, EVENT_KINDS, context_command, open_context_menu, open_tray_menu, park_pointer,
+    ABOUT_TEXTS, EVENT_KINDS, TITLE, context_command, open_context_menu, open_tray_menu, park_pointer,
     program_values, start_program, tray_command, wait_geometry, wait_menus_closed, wait_showing,
     widget_hidden)
 from session_end import (
@@ -70,6 +70,20 @@ class SignalTest(SessionTestCase):
                 self.assertEqual(data, saved_file(DRAGGED_TO, first_run=not with_file),
                                  f"file holds {describe(data)}")
                 s.programs.remove(w)
+
+    def test_signal_during_the_close_error_box(self):
+        # The close's save failed and its box waits in a loop of its own; the
+        # save is not tried again.
+        s = self.session
+        install = s.install()
+        install.ini.mkdir()  # no file can be written there
+        w = start_program(s, install, accessibility=False)
+        s.close_window(w.wait_window())
+        w.titled_window(TITLE)
+        w.signal(signal.SIGTERM)
+        assert_ended(self, w)
+        self.assertTrue(install.ini.is_dir())
+        self.assertEqual(w.log().count("Unable to write to"), 0, w.log())
 
     def test_signal_ignored_from_the_start_stays_ignored(self):
         # As under nohup: a hangup must not end the widget.
