@@ -8,9 +8,9 @@ import signal
 import unittest
 
 from helpers import (
-    ABOUT_TEXTS, EVENT_KINDS, TITLE, context_command, open_context_menu, open_tray_menu, park_pointer,
-    program_values, start_program, tray_command, wait_geometry, wait_menus_closed, wait_showing,
-    widget_hidden)
+    ABOUT_TEXTS, EVENT_KINDS, TITLE, context_command, open_context_menu, open_tray_menu,
+    park_pointer, program_values, start_program, tray_command, wait_geometry,
+    wait_menus_closed, wait_showing, widget_hidden)
 from session_end import (
     DISPLAY_GONE, DRAGGED_TO, SNAP_ITEM, assert_ended, describe, foreign_file, saved_file,
     snap_on_and_drag)
@@ -83,7 +83,18 @@ class SignalTest(SessionTestCase):
         w.signal(signal.SIGTERM)
         assert_ended(self, w)
         self.assertTrue(install.ini.is_dir())
-        self.assertEqual(w.log().count("Unable to write to"), 0, w.log())
+        self.assertNotIn(f"Unable to write to {install.ini}", w.log())
+
+    def test_failed_save_is_reported_on_stderr(self):
+        # A box would hold the logout up until someone answered it.
+        s = self.session
+        install = s.install()
+        install.ini.mkdir()  # no file can be written there
+        w = start_program(s, install, accessibility=False)
+        w.wait_window()
+        w.signal(signal.SIGTERM)
+        assert_ended(self, w)
+        self.assertIn(f"zorelik: Unable to write to {install.ini}.\n", w.log())
 
     def test_signal_ignored_from_the_start_stays_ignored(self):
         # As under nohup: a hangup must not end the widget.
