@@ -4,12 +4,15 @@
 The widget saves what it shows, keeps the lines of others, ends by itself
 and never by a signal or a core dump."""
 
+import os
 import signal
+import sys
+import time
 import unittest
 
 from helpers import (
-    ABOUT_TEXTS, EVENT_KINDS, TITLE, context_command, open_context_menu, open_tray_menu,
-    park_pointer, program_values, start_program, tray_command, wait_geometry,
+    ABOUT_TEXTS, EVENT_KINDS, SKIN_POINT, TITLE, context_command, drag_window, open_context_menu,
+    open_tray_menu, park_pointer, program_values, start_program, tray_command, wait_geometry,
     wait_menus_closed, wait_showing, widget_hidden)
 from session_end import (
     DISPLAY_GONE, DRAGGED_TO, SNAP_ITEM, assert_ended, describe, foreign_file, saved_file,
@@ -115,6 +118,41 @@ class SignalTest(SessionTestCase):
         s.close_window(win)
         assert_ended(self, w)
         self.assertIsNotNone(install.read_ini())
+
+
+class LockHeldTest(SessionTestCase):
+    """Another process holds a lock on the settings file as the session ends:
+    the save waits for it only a little, then replaces the file all the same,
+    and the widget ends."""
+
+    session_options = {"accessibility": False}
+
+    def test_signal_with_the_file_locked(self):
+        s = self.session
+        install = s.install()
+        install.ini.write_bytes(saved_file((400, 250), snap=0))
+        w = start_program(s, install, accessibility=False)
+        win = w.wait_window()
+        drag_window(s, win, SKIN_POINT, DRAGGED_TO)
+        wait_geometry(s, win, Geometry(*DRAGGED_TO, 115, 117))
+        # A reader that never lets go, as another user's might.
+        holder = s.start_helper(["flock", "--shared", install.ini, "sleep", "600"], "flock")
+        wait_until(lambda: str(holder.pid) in "".join(lock_holders(install.ini)),
+                   what="the lock to be held")
+        started = time.monotonic()
+        w.signal(signal.SIGTERM)
+        assert_ended(self, w)
+        sys.stderr.write(f"\n[lock held] the widget ended {time.monotonic() - started:.2f} s "
+                         "after SIGTERM\n")
+        data = install.ini.read_bytes()
+        self.assertEqual(data, saved_file(DRAGGED_TO, snap=0), f"file holds {describe(data)}")
+
+
+def lock_holders(path):
+    """The lines of /proc/locks for the file at path."""
+    inode = os.stat(path).st_ino
+    with open("/proc/locks") as locks:
+        return [line for line in locks if f":{inode} " in line]
 
 
 class DisplayGoneTest(unittest.TestCase):
