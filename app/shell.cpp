@@ -39,13 +39,12 @@ void TForm1::FormClose() {
     guarded([this] { SaveSettings(); });
 }
 
-bool TForm1::beginSessionEndClose(bool displayGone) {
+void TForm1::beginSessionEndClose(bool displayGone) {
     if (m_closing)
-        return false;
+        return;
     m_closing = true;
     if (TrayIcon && !displayGone)
         TrayIcon->hide();
-    return true;
 }
 
 std::array<int, 6> TForm1::settingValues(bool askDisplay) {

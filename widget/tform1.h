@@ -94,7 +94,7 @@ public:
     bool closeBegun() const { return m_closing; }
     // Begins the close sequence unless it has begun: the tray icon goes, unless the display
     // has gone with it. The save is the caller's.
-    bool beginSessionEndClose(bool displayGone);
+    void beginSessionEndClose(bool displayGone);
     // The six values as a save would write them now; askDisplay first learns the window's
     // place from the display, as a close does.
     std::array<int, 6> settingValues(bool askDisplay);
