@@ -2,6 +2,7 @@
 #include "app/errorreporter.h"
 
 #include <QMessageBox>
+#include <cstdio>
 
 #include "app/errortext.h"
 
@@ -10,4 +11,9 @@ void reportError(const QString &text) {
                     QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
+}
+
+void logError(const QString &text) {
+    const QString line = text.isEmpty() ? QStringLiteral("unknown error") : errorMessageText(text);
+    std::fprintf(stderr, "zorelik: %s\n", line.toUtf8().constData());
 }

@@ -10,14 +10,20 @@ inline const QString ApplicationTitle = QStringLiteral("Зорелік 2008");
 // the application title as caption and a single OK button.
 void reportError(const QString &text);
 
-// Runs a handler that can fail and hands any error to the reporter, so that
+// The reporter where a box would help no one: the display is gone, or the
+// box would hold up the end of the session. One line on stderr, which the
+// journal keeps.
+void logError(const QString &text);
+
+// Runs a handler that can fail and hands any error to a reporter, so that
 // no exception ever unwinds through Qt's frames.
-template <typename Handler> void guarded(Handler &&handler) {
+template <typename Handler>
+void guarded(Handler &&handler, void (*report)(const QString &) = reportError) {
     try {
         handler();
     } catch (const std::exception &error) {
-        reportError(QString::fromUtf8(error.what()));
+        report(QString::fromUtf8(error.what()));
     } catch (...) {
-        reportError(QString());
+        report(QString());
     }
 }

@@ -10,6 +10,7 @@
 
 #include "app/displaychoice.h"
 #include "app/errorreporter.h"
+#include "app/sessionend.h"
 #include "settings/settingspath.h"
 #include "widget/tform1.h"
 
@@ -145,6 +146,7 @@ int main(int argc, char *argv[]) {
         executable.isEmpty() ? QByteArray() : settings::settingsPathFor(executable);
     TForm1 form(settingsPath, settings::shownSettingsPath(settingsPath, qtArgv[0]));
     sessionBus.join();
+    const SessionEnd sessionEnd(form);
     form.show();
     return QApplication::exec();
 }

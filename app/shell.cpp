@@ -5,6 +5,7 @@
 
 #include "app/errorreporter.h"
 #include "app/hintstyle.h"
+#include "settings/schema.h"
 #include "widget/faceelements.h"
 #include "widget/tform1.h"
 
@@ -36,4 +37,22 @@ void TForm1::FormClose() {
     if (TrayIcon)
         TrayIcon->hide();
     guarded([this] { SaveSettings(); });
+}
+
+void TForm1::beginSessionEndClose(bool displayGone) {
+    if (m_closing)
+        return;
+    m_closing = true;
+    if (TrayIcon && !displayGone)
+        TrayIcon->hide();
+}
+
+std::array<int, 6> TForm1::settingValues(bool askDisplay) {
+    static_assert(settings::Schema.size() == 6);
+    if (askDisplay)
+        syncPositionFromServer();
+    std::array<int, 6> values{};
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = currentSetting(settings::Schema[i].id);
+    return values;
 }

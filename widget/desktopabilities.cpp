@@ -33,7 +33,7 @@ bool listed(const std::optional<QStringList> &supported, const char *state) {
 
 PlatformAbilities platformAbilities(const PlatformFacts &facts) {
     const bool x11 = facts.platform == QLatin1String("xcb");
-    return {x11, isWayland(facts.platform) || (x11 && facts.xwayland)};
+    return {x11, isWayland(facts.platform) || (x11 && facts.xwayland), !isWayland(facts.platform)};
 }
 
 DesktopAbilities desktopAbilities(const PlatformFacts &platform,

@@ -37,6 +37,9 @@ struct PlatformAbilities {
     // ignore the X shape and _NET_WM_WINDOW_OPACITY there; mutter and kwin
     // honour them, and honour the alpha channel just as well.
     bool compositesByAlpha = false;
+    // The platform tells the program where its window is: native Wayland tells
+    // no client.
+    bool tellsPlace = true;
 };
 
 struct DesktopAbilities {

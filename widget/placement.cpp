@@ -47,12 +47,15 @@ void TForm1::settlePlacement() {
 // frameless window has none, yet Qt may keep frame margins it measured
 // while the window manager was still framing the window (fluxbox frames it
 // with a title bar first). move() would then place the window off by those
-// margins.
+// margins. Native Wayland tells no program where its window is, and Qt then
+// has it at (0, 0) once shown: there the window is where the program last
+// put it.
 QPoint TForm1::clientPosition() const {
-    return geometry().topLeft();
+    return desktopPlatform().tellsPlace ? geometry().topLeft() : m_ownPlace;
 }
 
 void TForm1::placeAt(QPoint topLeft) {
+    m_ownPlace = topLeft;
     setGeometry(QRect(topLeft, size()));
 }
 

@@ -10,6 +10,7 @@
 #include <QRegion>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <chrono>
 #include <optional>
 
@@ -91,6 +92,15 @@ public:
     // The six values as the window holds them now, without asking the display, in one save
     // that waits at most lockWait for another process's lock on the file.
     void writeSettings(std::chrono::milliseconds lockWait);
+
+    // The end of the session (app/sessionend.h).
+    bool closeBegun() const { return m_closing; }
+    // Begins the close sequence unless it has begun: the tray icon goes, unless the display
+    // has gone with it. The save is the caller's.
+    void beginSessionEndClose(bool displayGone);
+    // The six values as a save would write them now; askDisplay first learns the window's
+    // place from the display, as a close does.
+    std::array<int, 6> settingValues(bool askDisplay);
 
     // Face click handlers.
     void Image2Click();
@@ -200,6 +210,8 @@ private:
     zorelik::menus::TrayClicks m_trayClicks;
     // Where the window was last shown, until the window manager has placed it.
     std::optional<QPoint> m_placeToKeep;
+    // Where the program last put the window (see clientPosition).
+    QPoint m_ownPlace = DesignPosition;
     QTimer *m_placementTimer = nullptr;
 
     // Drag in progress.

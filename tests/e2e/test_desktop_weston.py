@@ -9,11 +9,14 @@ Xvfb's pointer is weston's own.
 import random
 import re
 import secrets
+import signal
 import time
 import unittest
 from pathlib import Path
 
 from desktop_checks import BODY, DesktopChecks, DesktopTest, blend, close_to
+from helpers import file_bytes, foreign_with
+from session_end import DISPLAY_GONE, assert_ended, describe
 from wayland_session import BACKGROUND, WestonSession, log_dir
 from xsession import SessionTestCase, wait_until
 
@@ -42,6 +45,23 @@ def unused_display():
             return f":{number}"
 
 
+def wait_face_on_screen(s):
+    # The skin's body, at the chosen opacity over weston's background,
+    # covers some 550 of the points on a 4-pixel grid.
+    body = blend(BODY, BACKGROUND)
+
+    def face_shown():
+        shot = s.capture()
+        return sum(close_to(shot.pixel(x, y), body) for y in range(0, s.size[1], 4)
+                   for x in range(0, s.size[0], 4)) > 300
+    wait_until(face_shown, timeout=15, interval=0.5, what="the face on the screen")
+
+
+def wait_native(w):
+    wait_until(lambda: not w.running or "libqwayland" in " ".join(platform_plugins(w.pid)),
+               what="the Wayland platform plugin")
+
+
 class WithoutX11Test(SessionTestCase):
     """DISPLAY set but no X server to be had."""
 
@@ -60,19 +80,10 @@ class WithoutX11Test(SessionTestCase):
                                ("no X server", unused_display())):
             with self.subTest(label, display=display):
                 w = s.launch(env={"DISPLAY": display, "QT_QPA_PLATFORM": None})
-                wait_until(lambda: not w.running or "libqwayland" in " ".join(platform_plugins(w.pid)),
-                           what="the Wayland platform plugin")
+                wait_native(w)
                 self.assertTrue(w.running, f"exited with {w.returncode}:\n{w.log()}")
 
-                # The skin's body, at the chosen opacity over weston's background,
-                # covers some 550 of the points on a 4-pixel grid.
-                body = blend(BODY, BACKGROUND)
-
-                def face_shown():
-                    shot = s.capture()
-                    return sum(close_to(shot.pixel(x, y), body) for y in range(0, s.size[1], 4)
-                               for x in range(0, s.size[0], 4)) > 300
-                wait_until(face_shown, timeout=15, interval=0.5, what="the face on the screen")
+                wait_face_on_screen(s)
                 s.screenshot(log_dir() / f"weston-native-{len(s.programs)}.png")
                 self.assertTrue(w.running, w.log())
                 w.stop()
@@ -88,6 +99,33 @@ class WithoutX11Test(SessionTestCase):
                 self.assertGreater(status, 0, w.log())
                 lines = [line for line in w.log().splitlines() if line.strip()]
                 self.assertEqual(len(lines), 1, lines)
+
+
+class CompositorGoneTest(unittest.TestCase):
+    """weston ends under the widget running natively on Wayland: the widget
+    saves from what it knows, keeps the lines of others and ends without a
+    crash. Qt ends the program at once there, without the exit() that the
+    X11 platform calls."""
+
+    def test_compositor_gone(self):
+        for label, sig in (("weston quits", signal.SIGTERM), ("weston is killed", signal.SIGKILL)):
+            with self.subTest(label), WestonSession() as s:
+                install = s.install()
+                # A stored place other than the design one, spelled otherwise than
+                # the widget writes it.
+                install.ini.write_bytes(file_bytes(foreign_with(Top="0x12C", Left="$C8")))
+                w = s.launch(install=install, env={"DISPLAY": None, "QT_QPA_PLATFORM": "wayland"})
+                wait_native(w)
+                wait_face_on_screen(s)
+                self.assertTrue(w.running, w.log())
+                next(p for p in s.procs if p.name == "weston").signal(sig)
+                assert_ended(self, w, DISPLAY_GONE)
+                data = install.ini.read_bytes()
+                # Every value respelled as the widget writes it; the place is the
+                # stored one, the only one the program knows.
+                self.assertEqual(data, file_bytes(foreign_with(Top=300, Left=200, Width=115,
+                                                               Height=117, OnTop=1, Snap=0)),
+                                 f"file holds {describe(data)}")
 
 
 if __name__ == "__main__":

@@ -200,7 +200,7 @@ class StartupTest(SessionTestCase):
         s = self.session
         cases = [  # how, expected exit status or None for any, settings written
             ("window manager close", lambda w: s.close_window(w.window), 0, True),
-            ("SIGTERM", lambda w: w.signal(signal.SIGTERM), None, None),
+            ("SIGTERM", lambda w: w.signal(signal.SIGTERM), 0, True),
         ]
         for label, close, status, writes_settings in cases:
             with self.subTest(label):

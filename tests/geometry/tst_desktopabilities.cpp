@@ -29,6 +29,7 @@ void TestDesktopAbilities::abilities_data() {
     QTest::addColumn<std::optional<QStringList>>("supported");
     QTest::addColumn<bool>("x11");
     QTest::addColumn<bool>("byAlpha");
+    QTest::addColumn<bool>("tellsPlace");
     QTest::addColumn<Placement>("placement");
     QTest::addColumn<bool>("asksAbove");
     QTest::addColumn<bool>("asksSkipTaskbar");
@@ -38,32 +39,32 @@ void TestDesktopAbilities::abilities_data() {
     const auto seen = Placement::ByCompositor;
     const auto unseen = Placement::ByCompositorUnseen;
     QTest::newRow("openbox") << "xcb" << false << "Openbox" << std::optional(Openbox) << true
-                             << false << X << true << true;
-    QTest::newRow("i3") << "xcb" << false << "i3" << std::optional(Openbox) << true << false << X
-                        << true << true;
+                             << false << true << X << true << true;
+    QTest::newRow("i3") << "xcb" << false << "i3" << std::optional(Openbox) << true << false << true
+                        << X << true << true;
     QTest::newRow("no window manager")
-        << "xcb" << false << "" << none << true << false << X << true << true;
+        << "xcb" << false << "" << none << true << false << true << X << true << true;
     QTest::newRow("lists nothing of its states")
-        << "xcb" << false << "twm" << std::optional(QStringList{}) << true << false << X << false
-        << false;
+        << "xcb" << false << "twm" << std::optional(QStringList{}) << true << false << true << X
+        << false << false;
     QTest::newRow("mutter") << "xcb" << true << "GNOME Shell" << std::optional(Openbox) << true
-                            << true << X << true << true;
+                            << true << true << X << true << true;
     QTest::newRow("bare mutter") << "xcb" << true << "Mutter" << std::optional(Openbox) << true
-                                 << true << X << true << true;
-    QTest::newRow("kwin") << "xcb" << true << "KWin" << std::optional(Openbox) << true << true << X
-                          << true << true;
+                                 << true << true << X << true << true;
+    QTest::newRow("kwin") << "xcb" << true << "KWin" << std::optional(Openbox) << true << true
+                          << true << X << true << true;
     QTest::newRow("sway") << "xcb" << true << "wlroots wm" << std::optional(Openbox) << true << true
-                          << seen << true << true;
+                          << true << seen << true << true;
     QTest::newRow("unknown compositor")
-        << "xcb" << true << "" << none << true << true << seen << true << true;
+        << "xcb" << true << "" << none << true << true << true << seen << true << true;
     QTest::newRow("weston") << "xcb" << true << "Weston WM" << std::optional(Weston) << true << true
-                            << unseen << false << false;
+                            << true << unseen << false << false;
     QTest::newRow("native Wayland")
-        << "wayland" << false << "" << none << false << true << unseen << true << true;
+        << "wayland" << false << "" << none << false << true << false << unseen << true << true;
     QTest::newRow("native Wayland, EGL")
-        << "wayland-egl" << false << "" << none << false << true << unseen << true << true;
+        << "wayland-egl" << false << "" << none << false << true << false << unseen << true << true;
     QTest::newRow("offscreen tests")
-        << "offscreen" << false << "" << none << false << false << X << true << true;
+        << "offscreen" << false << "" << none << false << false << true << X << true << true;
 }
 
 void TestDesktopAbilities::abilities() {
@@ -74,6 +75,7 @@ void TestDesktopAbilities::abilities() {
     const DesktopAbilities got = desktopAbilities({platform, xwayland}, {windowManager, supported});
     QTEST(got.platform.x11, "x11");
     QTEST(got.platform.compositesByAlpha, "byAlpha");
+    QTEST(got.platform.tellsPlace, "tellsPlace");
     QTEST(got.placement, "placement");
     QTEST(got.asksAbove, "asksAbove");
     QTEST(got.asksSkipTaskbar, "asksSkipTaskbar");
