@@ -139,7 +139,7 @@ class FullDiskTest(DurabilityTestCase):
                     prefix, user = self.nobody()
                 top = self.reachable_folder()
                 disk = top / "disk"
-                self.mount_tmpfs(disk, MiB)
+                self.mount_tmpfs(disk, 4 * MiB)  # room for the program itself
                 install = Install(os.environ["ZORELIK_BIN"], disk / "app")
                 install.folder.chmod(0o755)
                 install.ini.write_bytes(pad_to_page(FOREIGN))
