@@ -1069,6 +1069,16 @@ def cpu_model():
     return m[1].strip() if m else None
 
 
+def write_result(result, text, out_dir, suffix, started):
+    """Saves a mode's table and figures beside each other and prints the table."""
+    md_path, json_path, _, _ = out_paths(out_dir, suffix)
+    md_path.write_text(text, encoding="utf-8")
+    json_path.write_text(json.dumps(result, indent=1) + "\n", encoding="utf-8")
+    print(text)
+    log(f"results: {md_path}, {json_path} ({time.monotonic() - started:.0f} s)")
+    return 0
+
+
 def out_paths(out_dir, suffix=""):
     out_dir.mkdir(parents=True, exist_ok=True)
     stem = dt.date.today().isoformat() + suffix
@@ -1168,13 +1178,7 @@ def main(argv=None):
                                "runs": args.runs, "boosted": args.boosted},
                   "machine": machine(args)}
         result["rounds"] = simultaneous(args)
-        text = render_simultaneous(result)
-        md_path, json_path, _, _ = out_paths(out_dir, "-simultaneous")
-        md_path.write_text(text, encoding="utf-8")
-        json_path.write_text(json.dumps(result, indent=1) + "\n", encoding="utf-8")
-        print(text)
-        log(f"results: {md_path}, {json_path} ({time.monotonic() - started:.0f} s)")
-        return 0
+        return write_result(result, render_simultaneous(result), out_dir, "-simultaneous", started)
 
     if args.versus:
         result = {"date": dt.datetime.now().strftime("%Y-%m-%d %H:%M"),
@@ -1182,13 +1186,7 @@ def main(argv=None):
                                "boosted": args.boosted},
                   "machine": machine(args)}
         result["pairs"] = versus(args)
-        text = render_versus(result)
-        md_path, json_path, _, _ = out_paths(out_dir, "-versus")
-        md_path.write_text(text, encoding="utf-8")
-        json_path.write_text(json.dumps(result, indent=1) + "\n", encoding="utf-8")
-        print(text)
-        log(f"results: {md_path}, {json_path} ({time.monotonic() - started:.0f} s)")
-        return 0
+        return write_result(result, render_versus(result), out_dir, "-versus", started)
 
     runs = {t: {} for t in TARGETS}
     errors = []

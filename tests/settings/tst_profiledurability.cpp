@@ -97,6 +97,19 @@ void padToPage(const QString &path) {
     QCOMPARE(QFileInfo(path).size() % 4096, 0);
 }
 
+// Arms each "function:call:errno" of a test row; gives the functions' names, which must
+// stay alive while the faults are armed.
+std::vector<QByteArray> armFaults(const QStringList &failures) {
+    std::vector<QByteArray> names;
+    names.reserve(std::size_t(failures.size()));
+    for (const QString &failure : failures) {
+        const QStringList parts = failure.split(u':');
+        names.push_back(parts[0].toLatin1());
+        faults::arm(names.back().constData(), parts[1].toInt(), parts[2].toInt());
+    }
+    return names;
+}
+
 } // namespace
 
 class TestProfileDurability : public QObject {
@@ -602,12 +615,7 @@ void TestProfileDurability::reportsSuccessOnceInPlace() {
     const QString path = m_dir + u"/зорелік.ini"_s;
     if (fileBefore)
         QVERIFY(writeFile(path, handWritten));
-    std::vector<QByteArray> names;
-    for (const QString &failure : failures) {
-        const QStringList parts = failure.split(u':');
-        names.push_back(parts[0].toLatin1());
-        faults::arm(names.back().constData(), parts[1].toInt(), parts[2].toInt());
-    }
+    const std::vector<QByteArray> names = armFaults(failures);
     if (inPlace)
         faults::arm("openat(create)", 1, EACCES);
 
@@ -709,12 +717,7 @@ void TestProfileDurability::logsOnlyFailures() {
         QCOMPARE(::link(QFile::encodeName(path).constData(),
                         QFile::encodeName(m_dir + u"/друге.ini"_s).constData()),
                  0);
-    std::vector<QByteArray> names;
-    for (const QString &failure : failures) {
-        const QStringList parts = failure.split(u':');
-        names.push_back(parts[0].toLatin1());
-        faults::arm(names.back().constData(), parts[1].toInt(), parts[2].toInt());
-    }
+    const std::vector<QByteArray> names = armFaults(failures);
 
     MessageLog log;
     QString error;
