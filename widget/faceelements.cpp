@@ -134,6 +134,8 @@ void TLabel::prepare() {
         return;
     m_prepared = true;
     m_layout.setFont(QFont(font(), this));
+    m_glyphBoxes.clear();
+    m_digits = {};
     m_textHeight = QFontMetricsF(m_layout.font()).height();
     layOut();
     fitToText();
@@ -151,19 +153,23 @@ bool TLabel::setCaption(const QString &text) {
     return true;
 }
 
-// The text is laid out afresh at every change: kerning, and glyphs that
-// reach past their neighbours, make any shortcut that keeps the old places
-// wrong for some fonts. What changed is every glyph that is not the same
-// glyph of the same font in the same place, old and new.
+// The text is shaped afresh at a change, unless only digits changed in a
+// font that draws each digit alike wherever it stands (see DigitSwap); no
+// other shortcut keeps old glyph places: kerning, and glyphs that reach past
+// their neighbours, make that wrong for some fonts. What changed is every
+// glyph that is not the same glyph of the same font in the same place, old
+// and new.
 std::optional<QRect> TLabel::changeCaption(const QString &text) {
     if (text == m_caption)
         return std::nullopt;
+    const QString shownText = m_caption;
     m_caption = text;
     announce(this, QAccessible::NameChanged);
     if (!m_prepared)
         return rect();
     const QList<Glyph> shown = m_placed;
-    layOut();
+    if (!swapDigits(shownText))
+        layOut();
     fitToText();
     const QList<Glyph> &now = m_placed;
     QRectF change;
@@ -176,6 +182,26 @@ std::optional<QRect> TLabel::changeCaption(const QString &text) {
             change |= now[i].reach;
     }
     return change.toAlignedRect();
+}
+
+// The glyphs of m_caption from those of the text shown, where only digits
+// changed. While the shortcut is being checked, the text is shaped as well
+// and that layout is kept.
+bool TLabel::swapDigits(const QString &shown) {
+    if (m_runs.size() != 1)
+        return false;
+    const std::optional<DigitSwap::Text> derived =
+        m_digits.derive({shown, m_runs.front(), m_width}, m_caption);
+    if (!derived)
+        return false;
+    if (m_digits.checking()) {
+        layOut();
+        m_digits.checked(m_runs.size() == 1 &&
+                         sameLayout(*derived, {m_caption, m_runs.front(), m_width}));
+        return true;
+    }
+    take({derived->run}, derived->width);
+    return true;
 }
 
 // Where each glyph can leave pixels, in the label's coordinates: its
@@ -193,12 +219,24 @@ void TLabel::placeGlyphs() {
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
             const QPointF place = origin + places[i];
             const QRectF glyphReach =
-                font.boundingRect(glyphs[i]).translated(place).adjusted(-2, -2, 2, 2);
+                glyphBox(font, glyphs[i]).translated(place).adjusted(-2, -2, 2, 2);
             m_placed.append({font, glyphs[i], place, glyphReach});
             reach |= glyphReach;
         }
     }
     m_reach = reach.toAlignedRect();
+}
+
+// The font's box for a glyph, asked of the font once.
+QRectF TLabel::glyphBox(const QRawFont &font, quint32 glyph) {
+    auto boxes = std::find_if(m_glyphBoxes.begin(), m_glyphBoxes.end(),
+                              [&](const auto &known) { return known.first == font; });
+    if (boxes == m_glyphBoxes.end())
+        boxes = m_glyphBoxes.insert(m_glyphBoxes.end(), {font, {}});
+    auto box = boxes->second.constFind(glyph);
+    if (box == boxes->second.cend())
+        box = boxes->second.insert(glyph, font.boundingRect(glyph));
+    return *box;
 }
 
 // The box is the text's natural width by the font's height, rounded up, as
@@ -212,10 +250,16 @@ void TLabel::layOut() {
         line.setPosition({0, 0});
     }
     m_layout.endLayout();
-    m_runs = m_layout.glyphRuns();
-    m_textSize = !m_caption.isEmpty()
-                     ? QRectF(0, 0, line.naturalTextWidth(), m_textHeight).toAlignedRect().size()
-                     : QSize(0, qCeil(m_textHeight));
+    take(m_layout.glyphRuns(), line.isValid() ? line.naturalTextWidth() : 0);
+    if (m_runs.size() == 1)
+        m_digits.learn({m_caption, m_runs.front(), m_width});
+}
+
+void TLabel::take(const QList<QGlyphRun> &runs, qreal width) {
+    m_runs = runs;
+    m_width = width;
+    m_textSize = !m_caption.isEmpty() ? QRectF(0, 0, m_width, m_textHeight).toAlignedRect().size()
+                                      : QSize(0, qCeil(m_textHeight));
     placeGlyphs();
     updateGeometry();
 }

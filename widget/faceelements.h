@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QGlyphRun>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QMouseEvent>
@@ -10,6 +11,8 @@
 #include <QWidget>
 
 #include <optional>
+
+#include "widget/digitswap.h"
 
 // The face's elements take the mouse, hints and assistive technology's
 // questions; the window paints them all (see widget/PAINTING.md), so they
@@ -87,6 +90,8 @@ public:
     void draw(QPainter &painter, const QRect &area = {}) const;
     // Where the text can leave pixels, in the label's coordinates.
     QRect reach() const { return m_reach; }
+    // The glyphs drawn, as laid out.
+    const QList<QGlyphRun> &glyphRuns() const { return m_runs; }
 
     QSize sizeHint() const override { return m_textSize; }
     QSize minimumSizeHint() const override { return m_textSize; }
@@ -112,15 +117,22 @@ private:
     };
 
     void layOut();
+    bool swapDigits(const QString &shown);
+    void take(const QList<QGlyphRun> &runs, qreal width);
     void fitToText();
     QPointF textOrigin() const;
     void placeGlyphs();
+    QRectF glyphBox(const QRawFont &font, quint32 glyph);
 
     QString m_caption;
     bool m_prepared = false;
     QTextLayout m_layout; // text only; the font is set by prepare
     QList<QGlyphRun> m_runs;
+    qreal m_width = 0;     // the text's natural width
     QList<Glyph> m_placed; // the runs' glyphs, in order
+    // The fonts' boxes for the glyphs shown so far, by font.
+    QList<std::pair<QRawFont, QHash<quint32, QRectF>>> m_glyphBoxes;
+    DigitSwap m_digits;
     QRect m_reach;
     qreal m_textHeight = 0;
     QSize m_textSize;

@@ -8,6 +8,7 @@
 #include "assets/pictures.h"
 #include "formfixture.h"
 #include "readout/timetext.h"
+#include "widget/faceelements.h"
 
 // How the face paints, run under the font settings and at the scale the
 // environment gives (see CMakeLists.txt): whatever painted them, the
@@ -17,10 +18,14 @@ class TestFacePaint : public QObject {
 private slots:
     void ticksPaintAsAFreshPaint_data();
     void ticksPaintAsAFreshPaint();
+    void clockTextsAsShaped_data();
+    void clockTextsAsShaped();
     void picturesAreTheirDrawings();
     void shapeIsTheFace_data();
     void shapeIsTheFace();
 };
+
+Q_DECLARE_METATYPE(TimeSettings)
 
 namespace {
 
@@ -131,6 +136,51 @@ void TestFacePaint::ticksPaintAsAFreshPaint() {
     // The window's own device pixels, at the scale's rounding.
     QCOMPARE(shown(f.form).size(), QSize(qRound(115 * f.form.devicePixelRatio()),
                                          qRound(117 * f.form.devicePixelRatio())));
+}
+
+void TestFacePaint::clockTextsAsShaped_data() {
+    QTest::addColumn<TimeSettings>("settings");
+    QTest::newRow("24 hours") << TimeSettings{true, u':', false, {}, {}, false};
+    QTest::newRow("12 hours") << TimeSettings{false, u':', true, "AM", "PM", false};
+    QTest::newRow("12 hours, designator first")
+        << TimeSettings{false, u'.', true, "오전", "오후", true};
+}
+
+// Whatever shortcut the clock's label takes from one second to the next,
+// its glyphs are those of its text shaped afresh, at every second of a day.
+void TestFacePaint::clockTextsAsShaped() {
+    QFETCH(TimeSettings, settings);
+    FormFixture f(Surround::Shaped);
+    f.showQuiet();
+    TLabel *clock = f.form.findChild<TLabel *>(QStringLiteral("Label9"));
+    QVERIFY(clock);
+    QTextLayout shaped;
+    QTextOption option(Qt::AlignLeft);
+    option.setTextDirection(Qt::LeftToRight);
+    option.setWrapMode(QTextOption::ManualWrap);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    shaped.setTextOption(option);
+    shaped.setFont(QFont(clock->font(), clock));
+    for (int second = 0; second < 24 * 60 * 60; ++second) {
+        const QString text = timeLabelText(QTime(0, 0).addSecs(second), settings);
+        clock->changeCaption(text);
+        shaped.setText(text);
+        shaped.beginLayout();
+        QTextLine line = shaped.createLine();
+        line.setLineWidth(QWIDGETSIZE_MAX);
+        shaped.endLayout();
+        const QList<QGlyphRun> expected = shaped.glyphRuns();
+        const QList<QGlyphRun> &runs = clock->glyphRuns();
+        QCOMPARE(runs.size(), expected.size());
+        for (qsizetype i = 0; i < runs.size(); ++i) {
+            const QGlyphRun &run = runs[i];
+            const QGlyphRun &want = expected[i];
+            if (run.glyphIndexes() != want.glyphIndexes() || run.positions() != want.positions() ||
+                run.rawFont() != want.rawFont() || run.boundingRect() != want.boundingRect())
+                QFAIL(qPrintable(text));
+        }
+        QCOMPARE(clock->sizeHint().width(), qCeil(line.naturalTextWidth()));
+    }
 }
 
 // The skin and the indicators land on whole device pixels as drawn for the
