@@ -1142,6 +1142,9 @@ def main(argv=None):
         defaults["idle"] = 20
     if args.simultaneous:
         defaults["runs"] = 1
+        # Past the first minute, whose changes the clock also shapes to
+        # check its digit swap: the idle cost is what follows.
+        defaults["settle"] = 65
     if args.rt is None:
         args.rt = 0 if args.simultaneous else 10
     for k, v in defaults.items():
