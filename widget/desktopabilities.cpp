@@ -13,15 +13,12 @@ Placement placementFor(const PlatformFacts &platform, const QString &windowManag
     if (platform.platform != QLatin1String("xcb") || !platform.xwayland)
         return Placement::ByProgram;
     // Through XWayland, mutter and kwin move X windows where they ask;
-    // weston places a window once, when it is mapped, and keeps its X frame
-    // at the origin; wlroots compositors keep X windows where they put
-    // them and tell X.
+    // weston and wlroots compositors take an X window's place when it is
+    // mapped, move it themselves after that, and tell X where it went.
     for (const char *name : {"Mutter", "GNOME Shell", "KWin"}) {
         if (windowManager.contains(QLatin1String(name), Qt::CaseInsensitive))
             return Placement::ByProgram;
     }
-    if (windowManager.contains(QLatin1String("Weston"), Qt::CaseInsensitive))
-        return Placement::ByCompositorUnseen;
     return Placement::ByCompositor;
 }
 

@@ -8,8 +8,8 @@
 // Who decides where the window is, and whether the X server knows it.
 enum class Placement {
     ByProgram,          // X11 window managers; mutter and kwin through XWayland
-    ByCompositor,       // wlroots compositors: X knows where they put the window
-    ByCompositorUnseen, // weston, native Wayland: X coordinates say nothing
+    ByCompositor,       // weston, wlroots compositors: X knows where they put the window
+    ByCompositorUnseen, // native Wayland: no coordinates at all
 };
 
 // What the program learns of its desktop. The platform's part costs nothing;

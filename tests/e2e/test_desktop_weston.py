@@ -14,7 +14,8 @@ import time
 import unittest
 from pathlib import Path
 
-from desktop_checks import BODY, DesktopChecks, DesktopTest, blend, close_to
+import helpers
+from desktop_checks import BODY, DRAG_STEP, SKIN, DesktopChecks, DesktopTest, at, blend, close_to
 from helpers import file_bytes, foreign_with
 from session_end import DISPLAY_GONE, assert_ended, describe
 from wayland_session import BACKGROUND, WestonSession, log_dir
@@ -30,6 +31,29 @@ class WestonDragTest(DesktopTest):
     session_options = {"backend": "x11"}
 
     test_drag_moves_it = DesktopChecks.test_drag_moves_it
+
+    def test_dragged_place_reaches_the_file(self):
+        """weston runs the drags itself and tells X where the window went:
+        the close saves that place, and the next start comes back to it."""
+        s = self.session
+        w = self.launch()
+        g = self.wait_shown(w.window)
+        for _ in range(3):
+            start = (g.x + SKIN[0], g.y + SKIN[1])
+            s.drag(start, (start[0] + 60, start[1] + 40), step_delay=DRAG_STEP)
+            moved = (g.x + 60, g.y + 40)
+            wait_until(lambda: at(s.geometry(w.window)) == moved, timeout=5,
+                       what=f"the drag to {moved}")
+            g = s.geometry(w.window)
+        s.close_window(w.window)
+        self.assertEqual(w.wait(), 0, w.log())
+        data = w.install.ini.read_bytes()
+        saved = (helpers.ini_value(data, helpers.PLACEMENT, "Left"),
+                 helpers.ini_value(data, helpers.PLACEMENT, "Top"))
+        self.assertEqual(saved, (str(g.x), str(g.y)))
+        again = self.launch(install=w.install)
+        wait_until(lambda: at(s.geometry(again.window)) == at(g), timeout=10,
+                   what=f"the restart at {at(g)}")
 
 
 def platform_plugins(pid):

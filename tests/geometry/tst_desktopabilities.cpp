@@ -58,7 +58,7 @@ void TestDesktopAbilities::abilities_data() {
     QTest::newRow("unknown compositor")
         << "xcb" << true << "" << none << true << true << true << seen << true << true;
     QTest::newRow("weston") << "xcb" << true << "Weston WM" << std::optional(Weston) << true << true
-                            << true << unseen << false << false;
+                            << true << seen << false << false;
     QTest::newRow("native Wayland")
         << "wayland" << false << "" << none << false << true << false << unseen << true << true;
     QTest::newRow("native Wayland, EGL")
