@@ -20,8 +20,11 @@ from xsession import XSession  # noqa: E402
 def main():
     with XSession() as session:
         # The program turns shared-memory images off (see app/main.cpp).
+        # The desktop's own session bus: without one, libdbus would start a
+        # bus for the display by itself (autolaunch).
         env = os.environ | {"DISPLAY": session.display, "QT_QPA_PLATFORM": "xcb",
-                            "QT_XCB_NO_MITSHM": "1"}
+                            "QT_XCB_NO_MITSHM": "1",
+                            "DBUS_SESSION_BUS_ADDRESS": session.dbus_address}
         return subprocess.run(sys.argv[1:], env=env, stdin=subprocess.DEVNULL,
                               timeout=120).returncode
 

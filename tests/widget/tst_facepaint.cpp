@@ -148,29 +148,32 @@ void TestFacePaint::clockTextsAsShaped_data() {
 
 // Whatever shortcut the clock's label takes from one second to the next,
 // its glyphs are those of its text shaped afresh, at every second of a day.
+// A label of the clock's font on its own: on the form each change would
+// also be told to assistive technology.
 void TestFacePaint::clockTextsAsShaped() {
     QFETCH(TimeSettings, settings);
     FormFixture f(Surround::Shaped);
-    f.showQuiet();
-    TLabel *clock = f.form.findChild<TLabel *>(QStringLiteral("Label9"));
-    QVERIFY(clock);
+    const TLabel *shown = f.form.findChild<TLabel *>(QStringLiteral("Label9"));
+    QVERIFY(shown);
+    TLabel clock(nullptr, {}, shown->caption(), shown->font(), Qt::white);
+    clock.prepare();
     QTextLayout shaped;
     QTextOption option(Qt::AlignLeft);
     option.setTextDirection(Qt::LeftToRight);
     option.setWrapMode(QTextOption::ManualWrap);
     option.setFlags(QTextOption::IncludeTrailingSpaces);
     shaped.setTextOption(option);
-    shaped.setFont(QFont(clock->font(), clock));
+    shaped.setFont(QFont(clock.font(), &clock));
     for (int second = 0; second < 24 * 60 * 60; ++second) {
         const QString text = timeLabelText(QTime(0, 0).addSecs(second), settings);
-        clock->changeCaption(text);
+        clock.changeCaption(text);
         shaped.setText(text);
         shaped.beginLayout();
         QTextLine line = shaped.createLine();
         line.setLineWidth(QWIDGETSIZE_MAX);
         shaped.endLayout();
         const QList<QGlyphRun> expected = shaped.glyphRuns();
-        const QList<QGlyphRun> &runs = clock->glyphRuns();
+        const QList<QGlyphRun> &runs = clock.glyphRuns();
         QCOMPARE(runs.size(), expected.size());
         for (qsizetype i = 0; i < runs.size(); ++i) {
             const QGlyphRun &run = runs[i];
@@ -179,7 +182,7 @@ void TestFacePaint::clockTextsAsShaped() {
                 run.rawFont() != want.rawFont() || run.boundingRect() != want.boundingRect())
                 QFAIL(qPrintable(text));
         }
-        QCOMPARE(clock->sizeHint().width(), qCeil(line.naturalTextWidth()));
+        QCOMPARE(clock.sizeHint().width(), qCeil(line.naturalTextWidth()));
     }
 }
 
