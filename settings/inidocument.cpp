@@ -106,9 +106,11 @@ FoldTable makeFoldTable() {
     for (QChar &c : lower)
         c = c.toLower();
     const QByteArray lowerBytes = toCp1251(lower); // one byte per character, '?' if unmapped
+    // Checked once, outside the loop: g++ 14 takes the check inside for a store past the table.
+    const bool whole = lowerBytes.size() == 256;
     FoldTable table{};
     for (int b = 0; b < 256; ++b) {
-        const bool mapped = lowerBytes.size() == 256 && (lowerBytes[b] != '?' || lower[b] == u'?');
+        const bool mapped = whole && (lowerBytes[b] != '?' || lower[b] == u'?');
         table[b] = mapped ? uchar(lowerBytes[b]) : uchar(b);
     }
     return table;

@@ -33,7 +33,7 @@ void TestLocalClock::readsTheLocalSecond() {
     QVERIFY(read.secsTo(before) <= 1);
 
     // Within the second the reading stays; the next second gets its own.
-    QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime() >= read.addSecs(1), 2000);
+    QVERIFY(QTest::qWaitFor([&] { return QDateTime::currentDateTime() >= read.addSecs(1); }, 2000));
     const LocalClock::Reading next = clock.now();
     QVERIFY(QDateTime(next.date, next.time) > read);
     QCOMPARE(next.time.msec(), 0);

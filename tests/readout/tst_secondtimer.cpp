@@ -72,7 +72,7 @@ void TestSecondTimer::ticksOncePerSecondAfterTheBoundary() {
     const qint64 started = QDateTime::currentMSecsSinceEpoch();
     timer.start();
     QVERIFY(timer.isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(seen.size() >= 3, 10000);
+    QVERIFY(QTest::qWaitFor([&] { return seen.size() >= 3; }, 10000));
 
     // Each tick falls in a later second than the one before: none comes
     // before its boundary, and no second ticks twice.
@@ -130,7 +130,7 @@ void TestSecondTimer::timersShareTheSeconds() {
     first->start();
     second.start();
     third.start();
-    QTRY_VERIFY_WITH_TIMEOUT(seen.count(QStringLiteral("second")) >= 3, 10000);
+    QVERIFY(QTest::qWaitFor([&] { return seen.count(QStringLiteral("second")) >= 3; }, 10000));
     QCOMPARE(seen.mid(0, 6),
              QStringList({"first", "second", "third", "first", "second", "second"}));
     QCOMPARE(seen.count(QStringLiteral("third")), 1);

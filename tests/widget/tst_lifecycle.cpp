@@ -144,7 +144,8 @@ void TestLifecycle::unwritableSettingsReported() {
     named<SecondTimer>(form, "Timer2")->stop();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QTRY_VERIFY(form.findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon")));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return form.findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon")) != nullptr; }));
 
     SeenBox seen;
     QTimer dismiss;
