@@ -227,16 +227,17 @@ void TLabel::placeGlyphs() {
     m_reach = reach.toAlignedRect();
 }
 
-// The font's box for a glyph, asked of the font once.
+// The font's box for a glyph, asked of the font once. A label shows a few
+// dozen glyphs at most: a list searched in order costs less than a hash.
 QRectF TLabel::glyphBox(const QRawFont &font, quint32 glyph) {
-    auto boxes = std::find_if(m_glyphBoxes.begin(), m_glyphBoxes.end(),
-                              [&](const auto &known) { return known.first == font; });
-    if (boxes == m_glyphBoxes.end())
-        boxes = m_glyphBoxes.insert(m_glyphBoxes.end(), {font, {}});
-    auto box = boxes->second.constFind(glyph);
-    if (box == boxes->second.cend())
-        box = boxes->second.insert(glyph, font.boundingRect(glyph));
-    return *box;
+    const auto known =
+        std::find_if(m_glyphBoxes.cbegin(), m_glyphBoxes.cend(),
+                     [&](const auto &box) { return box.glyph == glyph && box.font == font; });
+    if (known != m_glyphBoxes.cend())
+        return known->box;
+    const QRectF box = font.boundingRect(glyph);
+    m_glyphBoxes.append({font, glyph, box});
+    return box;
 }
 
 // The box is the text's natural width by the font's height, rounded up, as

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QGlyphRun>
-#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QMouseEvent>
@@ -130,8 +129,13 @@ private:
     QList<QGlyphRun> m_runs;
     qreal m_width = 0;     // the text's natural width
     QList<Glyph> m_placed; // the runs' glyphs, in order
-    // The fonts' boxes for the glyphs shown so far, by font.
-    QList<std::pair<QRawFont, QHash<quint32, QRectF>>> m_glyphBoxes;
+    // The fonts' boxes for the glyphs shown so far.
+    struct GlyphBox {
+        QRawFont font;
+        quint32 glyph;
+        QRectF box;
+    };
+    QList<GlyphBox> m_glyphBoxes;
     DigitSwap m_digits;
     QRect m_reach;
     qreal m_textHeight = 0;
