@@ -7,11 +7,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-QByteArray platformsToTry(bool x11Named, bool waylandUsable) {
+QByteArray platformsToTry(bool x11Named, bool waylandUsable, bool layerShell) {
+    const bool waylandFirst = waylandUsable && layerShell;
     QByteArray platforms;
+    if (waylandFirst)
+        platforms += "wayland;";
     if (x11Named)
         platforms += "xcb;";
-    if (waylandUsable)
+    if (waylandUsable && !waylandFirst)
         platforms += "wayland;";
     return platforms + NoDisplayPlatform;
 }

@@ -13,6 +13,7 @@
 #include "app/sessionend.h"
 #include "settings/settingspath.h"
 #include "widget/tform1.h"
+#include "widget/waylandglobals.h"
 
 namespace {
 
@@ -65,7 +66,8 @@ PlatformPlan planPlatforms(OwnEnvironment &environment) {
         plan.waylandWithoutPlugin = true;
     }
     environment.set("QT_QPA_PLATFORM",
-                    platformsToTry(!qEnvironmentVariableIsEmpty("DISPLAY"), waylandUsable));
+                    platformsToTry(!qEnvironmentVariableIsEmpty("DISPLAY"), waylandUsable,
+                                   waylandUsable && layerShellOffered()));
     return plan;
 }
 

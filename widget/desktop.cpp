@@ -5,6 +5,9 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "widget/layerplace.h"
+#include "widget/layershell.h"
+#include "widget/waylandglobals.h"
 #include "widget/x11.h"
 
 namespace {
@@ -17,7 +20,8 @@ PlatformFacts platformFacts() {
                           std::any_of(screens.begin(), screens.end(), [](const QScreen *screen) {
                               return screen->name().startsWith(QLatin1String("XWAYLAND"));
                           });
-    return {platform, xwayland};
+    const bool layerShell = platform.startsWith(QLatin1String("wayland")) && layerShellOffered();
+    return {platform, xwayland, layerShell};
 }
 
 } // namespace
@@ -48,6 +52,8 @@ QList<QRect> desktopMonitors() {
 }
 
 QList<QRect> desktopWorkAreas() {
+    if (desktopPlatform().layerShell)
+        return layerUsableAreas(desktopMonitors(), layershell::usableSizes());
     if (!x11::available()) {
         QList<QRect> areas;
         for (const QScreen *screen : QGuiApplication::screens())

@@ -9,7 +9,7 @@ bool isWayland(const QString &platform) {
 
 Placement placementFor(const PlatformFacts &platform, const QString &windowManager) {
     if (isWayland(platform.platform))
-        return Placement::ByCompositorUnseen;
+        return platform.layerShell ? Placement::ByLayerShell : Placement::ByCompositorUnseen;
     if (platform.platform != QLatin1String("xcb") || !platform.xwayland)
         return Placement::ByProgram;
     // Through XWayland, mutter and kwin move X windows where they ask;
@@ -30,7 +30,8 @@ bool listed(const std::optional<QStringList> &supported, const char *state) {
 
 PlatformAbilities platformAbilities(const PlatformFacts &facts) {
     const bool x11 = facts.platform == QLatin1String("xcb");
-    return {x11, isWayland(facts.platform) || (x11 && facts.xwayland), !isWayland(facts.platform)};
+    const bool wayland = isWayland(facts.platform);
+    return {x11, wayland || (x11 && facts.xwayland), !wayland, wayland && facts.layerShell};
 }
 
 DesktopAbilities desktopAbilities(const PlatformFacts &platform,

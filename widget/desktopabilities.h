@@ -10,13 +10,15 @@ enum class Placement {
     ByProgram,          // X11 window managers; mutter and kwin through XWayland
     ByCompositor,       // weston, wlroots compositors: X knows where they put the window
     ByCompositorUnseen, // native Wayland: no coordinates at all
+    ByLayerShell,       // native Wayland, a layer surface: placed by its margins
 };
 
 // What the program learns of its desktop. The platform's part costs nothing;
 // the window manager's part costs X round trips.
 struct PlatformFacts {
-    QString platform;      // Qt's platform name
-    bool xwayland = false; // X runs through XWayland
+    QString platform;        // Qt's platform name
+    bool xwayland = false;   // X runs through XWayland
+    bool layerShell = false; // the Wayland compositor offers layer-shell, and it is built in
 };
 
 struct WindowManagerFacts {
@@ -40,6 +42,9 @@ struct PlatformAbilities {
     // The platform tells the program where its window is: native Wayland tells
     // no client.
     bool tellsPlace = true;
+    // The window is a layer surface: on native Wayland where the compositor
+    // offers layer-shell. The program places it itself, by its margins.
+    bool layerShell = false;
 };
 
 struct DesktopAbilities {
@@ -54,7 +59,9 @@ struct DesktopAbilities {
     // Only where the program places its window can it carry out a drag
     // itself (and snap it); elsewhere the compositor runs the move. There
     // too the states are asked for again once the window is placed.
-    bool programPlaces() const { return placement == Placement::ByProgram; }
+    bool programPlaces() const {
+        return placement == Placement::ByProgram || placement == Placement::ByLayerShell;
+    }
     // Whether X coordinates tell where the window is.
     bool positionKnown() const { return placement != Placement::ByCompositorUnseen; }
 };

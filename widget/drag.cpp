@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWindow>
+#include <utility>
 
 #include "widget/desktop.h"
 #include "widget/faceelements.h"
+#include "widget/layershell.h"
+#include "widget/pointertravel.h"
 #include "widget/snap.h"
 #include "widget/tform1.h"
 #include "widget/workarea.h"
@@ -30,6 +33,7 @@ void TForm1::FormMouseDown(Qt::MouseButton button, QPointF globalPos) {
     m_dragging = true;
     m_dragMoved = false;
     m_pressGlobal = globalPos;
+    m_pressTravel = pointertravel::total().value_or(QPointF());
     m_pressWindowPos = clientPosition();
     // The panels are read once per drag; which monitor's work area applies
     // is decided at every step, from where the window is then.
@@ -39,6 +43,30 @@ void TForm1::FormMouseDown(Qt::MouseButton button, QPointF globalPos) {
         return;
     m_dragMonitors = desktopMonitors();
     m_dragWorkAreas = desktopWorkAreas();
+    // A layer surface learns what the bars leave free from the compositor,
+    // a moment later; the drag then snaps to it from where it is.
+    if (desktopPlatform().layerShell)
+        layershell::learnUsableSizes(this, [this] {
+            if (!m_dragging || !ScreenSnap)
+                return;
+            m_dragWorkAreas = desktopWorkAreas();
+            dragTo(m_lastPointer);
+        });
+}
+
+// Where the pointer is in the desktop's coordinates. Native Wayland tells
+// only where it is on the window, and the window is where the program put
+// it. During a drag, a layer surface follows the pointer's own motion,
+// which does not depend on where the compositor counts positions from.
+QPointF TForm1::pointerOnDesktop(const QMouseEvent *event) const {
+    if (desktopPlatform().tellsPlace)
+        return event->globalPosition();
+    if (!desktopPlatform().layerShell)
+        return QPointF(clientPosition()) + event->scenePosition();
+    const std::optional<QPointF> travel = pointertravel::total();
+    if (m_dragging && travel)
+        return m_pressGlobal + (*travel - m_pressTravel);
+    return QPointF(m_appliedPlace) + event->scenePosition();
 }
 
 // The pointer's path is added up in fractions of a pixel, so that at a
@@ -46,6 +74,7 @@ void TForm1::FormMouseDown(Qt::MouseButton button, QPointF globalPos) {
 void TForm1::dragTo(QPointF globalPos) {
     if (!m_dragging)
         return;
+    m_lastPointer = globalPos;
     const QPoint delta = (globalPos - m_pressGlobal).toPoint();
     if (delta.manhattanLength() >= QApplication::startDragDistance())
         m_dragMoved = true;
@@ -60,7 +89,11 @@ void TForm1::dragTo(QPointF globalPos) {
 }
 
 void TForm1::endDrag() {
-    m_dragging = false;
+    if (!std::exchange(m_dragging, false))
+        return;
+    // A layer surface dropped onto another output moves there now.
+    if (desktopPlatform().layerShell)
+        moveLayerSurface();
 }
 
 void TForm1::FormMouseMove() {
@@ -68,12 +101,12 @@ void TForm1::FormMouseMove() {
 }
 
 void TForm1::mousePressEvent(QMouseEvent *event) {
-    FormMouseDown(event->button(), event->globalPosition());
+    FormMouseDown(event->button(), pointerOnDesktop(event));
 }
 
 void TForm1::mouseMoveEvent(QMouseEvent *event) {
     if (m_dragging)
-        dragTo(event->globalPosition());
+        dragTo(pointerOnDesktop(event));
     else
         FormMouseMove();
 }

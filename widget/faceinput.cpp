@@ -37,7 +37,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event) {
 }
 
 bool TForm1::handleFaceMouse(QWidget *element, QMouseEvent *event) {
-    const QPointF global = event->globalPosition();
+    const QPointF global = pointerOnDesktop(event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -57,7 +57,7 @@ bool TForm1::handleFaceMouse(QWidget *element, QMouseEvent *event) {
         return true;
     case QEvent::MouseButtonRelease: {
         if (event->button() == Qt::RightButton) {
-            openPopupMenu(global.toPoint());
+            openPopupMenu(event->globalPosition().toPoint());
             return true;
         }
         const bool click = event->button() == Qt::LeftButton && m_pressedElement == element &&

@@ -57,6 +57,8 @@ QPoint TForm1::clientPosition() const {
 void TForm1::placeAt(QPoint topLeft) {
     m_ownPlace = topLeft;
     setGeometry(QRect(topLeft, size()));
+    if (desktopPlatform().layerShell)
+        moveLayerSurface();
 }
 
 // Compared in screen pixels: at a fractional scale a device-independent

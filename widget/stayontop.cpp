@@ -3,6 +3,7 @@
 #include <QWindow>
 
 #include "widget/desktop.h"
+#include "widget/layershell.h"
 #include "widget/tform1.h"
 #include "widget/x11.h"
 
@@ -20,7 +21,12 @@ void TForm1::applyStayOnTop() {
     Qt::WindowFlags flags = windowFlags();
     flags.setFlag(Qt::WindowStaysOnTopHint, m_stayOnTop);
     overrideWindowFlags(flags);
-    if (desktopPlatform().x11) {
+    if (desktopPlatform().layerShell) {
+        if (QWindow *window = windowHandle()) {
+            layershell::setStayOnTop(window, m_stayOnTop); // else when it is made
+            commitLayerState();
+        }
+    } else if (desktopPlatform().x11) {
         if (isVisible() && desktop().asksAbove)
             x11::requestAbove(this, m_stayOnTop);
     } else if (QWindow *window = windowHandle()) {

@@ -56,8 +56,13 @@ TForm1::TForm1(const QByteArray &settingsPath, const QString &shownSettingsPath,
     bringWithinReach();
     createNativeWindow();
     // Qt moves the window onto another screen first; it is then checked.
-    connect(qApp, &QGuiApplication::screenRemoved, this,
-            [this] { QTimer::singleShot(0, this, &TForm1::bringWithinReach); });
+    connect(qApp, &QGuiApplication::screenRemoved, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            bringWithinReach();
+            if (desktopPlatform().layerShell)
+                remakeLayerSurface();
+        });
+    });
 }
 
 // The native window is created once the settings have placed the window,
@@ -71,6 +76,8 @@ void TForm1::createNativeWindow() {
         overrideWindowFlags(flags & ~Qt::WindowStaysOnTopHint);
     winId();
     overrideWindowFlags(flags);
+    if (desktopPlatform().layerShell)
+        adoptLayerSurface();
     // A screen of another scale takes a shape of its own device pixels.
     connect(windowHandle(), &QWindow::screenChanged, this, [this] { scheduleMaskUpdate(); });
     // Until its first exposure: the tray icon registers after it.

@@ -20,12 +20,14 @@
 
 class QAction;
 class QMenu;
+class QMouseEvent;
 class QPainter;
 class QSystemTrayIcon;
 class QWindow;
 class SecondTimer;
 class TImage;
 class TLabel;
+struct LayerPlace;
 
 namespace settings {
 enum class Setting;
@@ -180,6 +182,12 @@ private:
     void bringWithinReach();
     QPoint clientPosition() const;
     void placeAt(QPoint topLeft);
+    LayerPlace layerPlace() const;
+    void adoptLayerSurface();
+    void moveLayerSurface();
+    void remakeLayerSurface();
+    void commitLayerState();
+    QPointF pointerOnDesktop(const QMouseEvent *event) const;
     int currentSetting(settings::Setting id) const;
     void FormPaint();
     void FormClose();
@@ -218,6 +226,9 @@ private:
     bool m_dragging = false;
     bool m_dragMoved = false;
     QPointF m_pressGlobal;
+    QPointF m_lastPointer;                  // where the drag's pointer last was
+    QPointF m_pressTravel;                  // the pointer's relative motion at the press (Wayland)
+    QPoint m_appliedPlace = DesignPosition; // a layer surface's place as the compositor has it
     QPoint m_pressWindowPos;
     QList<QRect> m_dragMonitors;
     QList<QRect> m_dragWorkAreas;

@@ -20,19 +20,24 @@ private slots:
 void TestDisplayChoice::platforms_data() {
     QTest::addColumn<bool>("x11Named");
     QTest::addColumn<bool>("waylandUsable");
+    QTest::addColumn<bool>("layerShell");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("X11 session") << true << false << QByteArray("xcb;offscreen");
-    QTest::newRow("XWayland first") << true << true << QByteArray("xcb;wayland;offscreen");
-    QTest::newRow("Wayland only") << false << true << QByteArray("wayland;offscreen");
-    QTest::newRow("nothing to try") << false << false << QByteArray("offscreen");
+    QTest::newRow("X11 session") << true << false << false << QByteArray("xcb;offscreen");
+    QTest::newRow("XWayland first") << true << true << false << QByteArray("xcb;wayland;offscreen");
+    QTest::newRow("layer-shell first")
+        << true << true << true << QByteArray("wayland;xcb;offscreen");
+    QTest::newRow("Wayland only") << false << true << false << QByteArray("wayland;offscreen");
+    QTest::newRow("layer-shell, no X") << false << true << true << QByteArray("wayland;offscreen");
+    QTest::newRow("nothing to try") << false << false << false << QByteArray("offscreen");
 }
 
 void TestDisplayChoice::platforms() {
     QFETCH(bool, x11Named);
     QFETCH(bool, waylandUsable);
+    QFETCH(bool, layerShell);
     QFETCH(QByteArray, expected);
-    QCOMPARE(platformsToTry(x11Named, waylandUsable), expected);
+    QCOMPARE(platformsToTry(x11Named, waylandUsable, layerShell), expected);
 }
 
 namespace {

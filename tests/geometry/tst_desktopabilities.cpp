@@ -8,6 +8,8 @@ class TestDesktopAbilities : public QObject {
 private slots:
     void abilities_data();
     void abilities();
+    void layerShell_data();
+    void layerShell();
 };
 
 namespace {
@@ -79,6 +81,37 @@ void TestDesktopAbilities::abilities() {
     QTEST(got.placement, "placement");
     QTEST(got.asksAbove, "asksAbove");
     QTEST(got.asksSkipTaskbar, "asksSkipTaskbar");
+}
+
+// Only native Wayland makes a layer surface of the window; XWayland under a
+// compositor that offers layer-shell stays an X window.
+void TestDesktopAbilities::layerShell_data() {
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("xwayland");
+    QTest::addColumn<bool>("offered");
+    QTest::addColumn<Placement>("placement");
+    QTest::addColumn<bool>("programPlaces");
+    QTest::addColumn<bool>("positionKnown");
+
+    QTest::newRow("native, offered")
+        << "wayland" << false << true << Placement::ByLayerShell << true << true;
+    QTest::newRow("native, not offered")
+        << "wayland" << false << false << Placement::ByCompositorUnseen << false << false;
+    QTest::newRow("XWayland, offered")
+        << "xcb" << true << true << Placement::ByCompositor << false << true;
+    QTest::newRow("X11") << "xcb" << false << true << Placement::ByProgram << true << true;
+}
+
+void TestDesktopAbilities::layerShell() {
+    QFETCH(QString, platform);
+    QFETCH(bool, xwayland);
+    QFETCH(bool, offered);
+    const DesktopAbilities got =
+        desktopAbilities({platform, xwayland, offered}, {QStringLiteral("wlroots wm"), {}});
+    QTEST(got.placement, "placement");
+    QCOMPARE(got.platform.layerShell, got.placement == Placement::ByLayerShell);
+    QTEST(got.programPlaces(), "programPlaces");
+    QTEST(got.positionKnown(), "positionKnown");
 }
 
 QTEST_APPLESS_MAIN(TestDesktopAbilities)

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+// The window as a layer surface on native Wayland: its output and margins.
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include "widget/desktop.h"
+#include "widget/layerplace.h"
+#include "widget/layershell.h"
+#include "widget/pointertravel.h"
+#include "widget/tform1.h"
+
+namespace {
+
+QScreen *outputAt(int index) {
+    return QGuiApplication::screens().value(index, QGuiApplication::primaryScreen());
+}
+
+} // namespace
+
+LayerPlace TForm1::layerPlace() const {
+    return layerPlaceFor(QRect(m_ownPlace, size()), desktopMonitors());
+}
+
+void TForm1::adoptLayerSurface() {
+    const LayerPlace place = layerPlace();
+    layershell::adopt(windowHandle(), outputAt(place.output), place.margins, m_stayOnTop);
+    m_appliedPlace = m_ownPlace;
+    pointertravel::listen();
+}
+
+// A surface's new margins and layer take effect with its next commit: one
+// pixel is painted again at once for it. Until the compositor has handled
+// that commit, the pointer's positions on the surface count from where it
+// was before.
+void TForm1::commitLayerState() {
+    if (!isVisible())
+        return;
+    repaint(QRect(0, 0, 1, 1));
+    layershell::afterCompositorHandled(this,
+                                       [this, place = m_ownPlace] { m_appliedPlace = place; });
+}
+
+// A surface stays on the output it was made on: a place on another output
+// takes a new surface there, made while the window is hidden for a moment.
+// During a drag only the margins change, since a new surface would lose
+// the pressed button; the release brings the window to its output.
+void TForm1::moveLayerSurface() {
+    QWindow *window = windowHandle();
+    if (!window)
+        return;
+    const LayerPlace place = layerPlace();
+    if (!m_dragging && isVisible() && outputAt(place.output) != window->screen()) {
+        remakeLayerSurface();
+        return;
+    }
+    layershell::setMargins(window, place.margins);
+    commitLayerState();
+}
+
+// Also after the surface's output went away: the compositor has then
+// dismissed the surface, and the window needs a new one.
+void TForm1::remakeLayerSurface() {
+    QWindow *window = windowHandle();
+    if (!window || !isVisible())
+        return;
+    const LayerPlace place = layerPlace();
+    hide();
+    window->setScreen(outputAt(place.output));
+    layershell::setMargins(window, place.margins);
+    show();
+    m_appliedPlace = m_ownPlace;
+}
