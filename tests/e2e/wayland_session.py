@@ -235,6 +235,19 @@ class CompositorSession(DesktopSession):
         """A press and release of the left button at point, without moving."""
         self.drag(point, point, steps=0, step_delay=hold)
 
+    def park_pointer(self):
+        """The pointer into the top-left corner, out of the face's way."""
+        pointer = getattr(self, "_pointer", None)
+        if pointer is not None:
+            pointer.move(0, 0)
+
+    def click_at(self, point, button=1):
+        """A click where the virtual pointer reaches (wlroots compositors)."""
+        pointer = getattr(self, "_pointer", None)
+        if pointer is None:
+            raise NoInput(f"{self.NAME}: no pointer of the tests' own")
+        pointer.click(point, button)
+
 
 HOST_MARGIN = 40  # px of the x11 backend's host screen below weston's window
 
@@ -335,6 +348,10 @@ class SwaySession(CompositorSession):
     TRAY = "sni"
     BAR_HEIGHT = 24
 
+    def __init__(self, scale=1, user=None):
+        super().__init__(user=user)
+        self.scale = scale  # the output's; the layout stays 1280 x 800
+
     def _start_desktop(self):
         self._start_buses()
         config = self.tmp / "sway.conf"
@@ -342,7 +359,9 @@ class SwaySession(CompositorSession):
         r, g, b = BACKGROUND
         config.write_text(f"""\
 xwayland enable
-output HEADLESS-1 resolution {w}x{h} position 0 0 bg #{r:02x}{g:02x}{b:02x} solid_color
+output HEADLESS-1 resolution {round(w * self.scale)}x{round(h * self.scale)} position 0 0
+output HEADLESS-1 scale {self.scale}
+output HEADLESS-1 bg #{r:02x}{g:02x}{b:02x} solid_color
 bar {{
     position bottom
     height {self.BAR_HEIGHT}
@@ -415,6 +434,53 @@ bar {{
     def drag(self, start, end, steps=10, button=1, step_delay=0.02):
         self._pointer.drag(start, end, steps=steps, step_delay=step_delay)
         self._pointer.move(0, 0)  # the cursor out of later screenshots' way
+
+
+class LabwcSession(CompositorSession):
+    """labwc (wlroots, a stacking compositor in the manner of openbox) on its
+    headless backend: one output of 1280 x 720, no panel, nothing drawn
+    behind the windows (black)."""
+
+    NAME = "labwc"
+    PLACES_ITSELF = False
+    WIDGET_MOVES_ITSELF = False
+    BACKGROUND = (0, 0, 0)
+
+    def __init__(self, user=None):
+        super().__init__(user=user)
+        self.size = (1280, 720)  # wlroots' headless output
+
+    def _start_desktop(self):
+        self._start_buses()
+        config = self.tmp / "labwc"
+        config.mkdir()
+        (config / "rc.xml").write_text('<?xml version="1.0"?>\n<labwc_config>'
+                                       '<core><xwaylandPersistence>no</xwaylandPersistence></core>'
+                                       '</labwc_config>\n')
+        if self.user:
+            self.user.own(self.tmp)
+        labwc = self._start(["labwc", "-C", config], "labwc", env=self._base_env() | {
+            "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1",
+            "WLR_RENDERER": "pixman"})
+        self.wayland_display = wait_until(
+            lambda: next((Path(p).name for p in glob.glob(str(self.runtime_dir / "wayland-*"))
+                          if not p.endswith(".lock")), None) or (
+                not labwc.running and SwaySession._died(labwc)), what="labwc's Wayland socket")
+        self._pointer = wlpointer.VirtualPointer(self.wayland_socket, self.size)
+
+    def stop(self, failed=False):
+        pointer = getattr(self, "_pointer", None)
+        if pointer:
+            pointer.close()
+            self._pointer = None
+        super().stop(failed)
+
+    def _screenshot(self, path):
+        self.run("grim", path)
+
+    def drag(self, start, end, steps=10, button=1, step_delay=0.02):
+        self._pointer.drag(start, end, steps=steps, step_delay=step_delay)
+        self._pointer.move(0, 0)
 
 
 class MutterSession(CompositorSession):

@@ -18,6 +18,7 @@ import struct
 import time
 
 BTN_LEFT = 0x110
+BUTTONS = {1: BTN_LEFT, 2: 0x112, 3: 0x111}  # X's numbers to the kernel's
 MANAGER = "zwlr_virtual_pointer_manager_v1"
 
 # Request opcodes.
@@ -116,6 +117,13 @@ class VirtualPointer:
         self._send(self.pointer, POINTER_BUTTON, struct.pack("=III", self._ms(), button, int(pressed)))
         self._send(self.pointer, POINTER_FRAME)
         self._roundtrip()
+
+    def click(self, point, button=1):
+        self.move(*point)
+        time.sleep(0.1)
+        self.button(True, BUTTONS[button])
+        time.sleep(0.05)
+        self.button(False, BUTTONS[button])
 
     def drag(self, start, end, steps=10, step_delay=0.02):
         (x0, y0), (x1, y1) = start, end
