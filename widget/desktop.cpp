@@ -14,12 +14,17 @@ namespace {
 
 PlatformFacts platformFacts() {
     const QString platform = QGuiApplication::platformName();
-    // XWayland names its RandR outputs XWAYLAND0, XWAYLAND1, ...
+    // XWayland names its RandR outputs XWAYLAND0, XWAYLAND1, ... up to 22;
+    // later ones take the Wayland outputs' names, and say what they are by
+    // an extension of their own.
     const QList<QScreen *> screens = QGuiApplication::screens();
-    const bool xwayland = platform == QLatin1String("xcb") &&
-                          std::any_of(screens.begin(), screens.end(), [](const QScreen *screen) {
-                              return screen->name().startsWith(QLatin1String("XWAYLAND"));
-                          });
+    const bool xwayland =
+        platform == QLatin1String("xcb") &&
+        (std::any_of(screens.begin(), screens.end(),
+                     [](const QScreen *screen) {
+                         return screen->name().startsWith(QLatin1String("XWAYLAND"));
+                     }) ||
+         x11::serverIsXWayland());
     const bool layerShell = platform.startsWith(QLatin1String("wayland")) && layerShellOffered();
     return {platform, xwayland, layerShell};
 }

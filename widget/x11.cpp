@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <span>
 #include <utility>
@@ -177,6 +178,18 @@ void flush() {
 
 void prepare() {
     ewmh().request();
+}
+
+bool serverIsXWayland() {
+    xcb_connection_t *c = connection();
+    if (!c)
+        return false;
+    static constexpr char name[] = "XWAYLAND";
+    xcb_query_extension_reply_t *reply =
+        xcb_query_extension_reply(c, xcb_query_extension(c, sizeof name - 1, name), nullptr);
+    const bool present = reply && reply->present;
+    std::free(reply);
+    return present;
 }
 
 void writeInitialState(QWidget *window, bool above) {

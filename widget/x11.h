@@ -22,6 +22,9 @@ bool available();
 // for the answer: called early, the first of them then need not wait.
 void prepare();
 
+// Whether the X server is XWayland: it offers the XWAYLAND extension.
+bool serverIsXWayland();
+
 // Sends Qt's buffered requests now: property changes made outside an X event
 // would otherwise wait for the next one.
 void flush();
