@@ -4,7 +4,8 @@
 # them errors; scripts/test turns it on, so CI fails on a new warning.
 option(ZORELIK_WERROR "Treat compiler warnings as errors" OFF)
 
-add_compile_options(
+# C++ only: the one C file is generated (widget/, layer-shell builds).
+set(warnings
     -Wall -Wextra -Wpedantic
     -Wshadow
     -Wmissing-declarations
@@ -16,11 +17,14 @@ add_compile_options(
     -Wformat=2 -Wundef -Wzero-as-null-pointer-constant
 )
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    add_compile_options(-Wduplicated-cond -Wlogical-op)
+    list(APPEND warnings -Wduplicated-cond -Wlogical-op)
 elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     # Clang's name for a function defined without a declaration before it.
-    add_compile_options(-Wmissing-prototypes)
+    list(APPEND warnings -Wmissing-prototypes)
 endif()
 if(ZORELIK_WERROR)
-    add_compile_options(-Werror)
+    list(APPEND warnings -Werror)
 endif()
+foreach(warning ${warnings})
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:${warning}>)
+endforeach()

@@ -34,6 +34,7 @@ void TForm1::FormMouseDown(Qt::MouseButton button, QPointF globalPos) {
     m_dragMoved = false;
     m_pressGlobal = globalPos;
     m_pressTravel = pointertravel::total().value_or(QPointF());
+    m_dragByTravel = false;
     m_pressWindowPos = clientPosition();
     // The panels are read once per drag; which monitor's work area applies
     // is decided at every step, from where the window is then.
@@ -56,21 +57,25 @@ void TForm1::FormMouseDown(Qt::MouseButton button, QPointF globalPos) {
 
 // Where the pointer is in the desktop's coordinates. Native Wayland tells
 // only where it is on the window, and the window is where the program put
-// it. During a drag, a layer surface follows the pointer's own motion,
-// which does not depend on where the compositor counts positions from.
-QPointF TForm1::pointerOnDesktop(const QMouseEvent *event) const {
+// it. During a drag, a layer surface follows the pointer's own motion where
+// the compositor reports it (sway counts positions on the surface from where
+// it was at the press); KWin reports none for pointers that move by absolute
+// positions, and there the position on the surface, as it was when the
+// compositor sent it, tells.
+QPointF TForm1::pointerOnDesktop(const QMouseEvent *event) {
     if (desktopPlatform().tellsPlace)
         return event->globalPosition();
-    if (!desktopPlatform().layerShell)
-        return QPointF(clientPosition()) + event->scenePosition();
+    const bool layerShell = desktopPlatform().layerShell;
+    const QPointF onSurface =
+        QPointF(layerShell ? m_appliedPlace : clientPosition()) + event->scenePosition();
+    if (!layerShell || !m_dragging)
+        return onSurface;
     const std::optional<QPointF> travel = pointertravel::total();
-    if (m_dragging && travel)
-        return m_pressGlobal + (*travel - m_pressTravel);
-    return QPointF(m_appliedPlace) + event->scenePosition();
+    if (travel && *travel != m_pressTravel)
+        m_dragByTravel = true;
+    return m_dragByTravel ? m_pressGlobal + (*travel - m_pressTravel) : onSurface;
 }
 
-// The pointer's path is added up in fractions of a pixel, so that at a
-// fractional scale the window keeps to the pointer however far it goes.
 void TForm1::dragTo(QPointF globalPos) {
     if (!m_dragging)
         return;

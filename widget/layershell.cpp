@@ -12,6 +12,7 @@
 #ifdef ZORELIK_HAVE_LAYERSHELL
 #include <LayerShellQt/Window>
 #include <QtGui/qguiapplication_platform.h>
+#include <qpa/qplatformwindow_p.h>
 #include <wayland-client.h>
 
 namespace layershell {
@@ -92,6 +93,14 @@ void setStayOnTop(QWindow *window, bool on) {
     LayerWindow::get(window)->setLayer(layerFor(on));
 }
 
+// Qt commits only with a new picture; margins and layer are state of
+// their own, and a drag needs them in effect at once.
+void commit(QWindow *window) {
+    auto *wayland = window->nativeInterface<QNativeInterface::Private::QWaylandWindow>();
+    if (wl_surface *surface = wayland ? wayland->surface() : nullptr)
+        wl_surface_commit(surface);
+}
+
 void afterCompositorHandled(QObject *context, std::function<void()> handled) {
     auto *wayland = qGuiApp->nativeInterface<QNativeInterface::QWaylandApplication>();
     wl_display *display = wayland ? wayland->display() : nullptr;
@@ -153,6 +162,7 @@ void setStayOnTop(QWindow *, bool) {}
 QList<QSize> usableSizes() {
     return {};
 }
+void commit(QWindow *) {}
 void afterCompositorHandled(QObject *, std::function<void()> handled) {
     handled();
 }

@@ -19,9 +19,11 @@ namespace layershell {
 // Makes the window a layer surface on the given output: before its first
 // showing. Kept on the top layer when stayOnTop, on the bottom one otherwise.
 void adopt(QWindow *window, QScreen *output, QPoint margins, bool stayOnTop);
-// Both take effect in place, on the shown surface.
+// Both take effect in place, on the shown surface, at its next commit.
 void setMargins(QWindow *window, QPoint margins);
 void setStayOnTop(QWindow *window, bool on);
+// Commits the surface's state now, without a new picture.
+void commit(QWindow *window);
 
 // Calls back, on the context's thread, once the compositor has handled
 // every request sent before: input events that come before the call still

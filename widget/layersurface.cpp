@@ -29,14 +29,13 @@ void TForm1::adoptLayerSurface() {
     pointertravel::listen();
 }
 
-// A surface's new margins and layer take effect with its next commit: one
-// pixel is painted again at once for it. Until the compositor has handled
-// that commit, the pointer's positions on the surface count from where it
-// was before.
+// A surface's new margins and layer take effect with its next commit, made
+// at once. Until the compositor has handled it, the pointer's positions on
+// the surface count from where it was before.
 void TForm1::commitLayerState() {
     if (!isVisible())
         return;
-    repaint(QRect(0, 0, 1, 1));
+    layershell::commit(windowHandle());
     layershell::afterCompositorHandled(this,
                                        [this, place = m_ownPlace] { m_appliedPlace = place; });
 }

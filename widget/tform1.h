@@ -187,7 +187,7 @@ private:
     void moveLayerSurface();
     void remakeLayerSurface();
     void commitLayerState();
-    QPointF pointerOnDesktop(const QMouseEvent *event) const;
+    QPointF pointerOnDesktop(const QMouseEvent *event);
     int currentSetting(settings::Setting id) const;
     void FormPaint();
     void FormClose();
@@ -228,6 +228,7 @@ private:
     QPointF m_pressGlobal;
     QPointF m_lastPointer;                  // where the drag's pointer last was
     QPointF m_pressTravel;                  // the pointer's relative motion at the press (Wayland)
+    bool m_dragByTravel = false;            // this drag follows relative motion
     QPoint m_appliedPlace = DesignPosition; // a layer surface's place as the compositor has it
     QPoint m_pressWindowPos;
     QList<QRect> m_dragMonitors;

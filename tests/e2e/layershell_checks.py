@@ -65,7 +65,7 @@ class LayerShellChecks:
 
     def launch_native(self, ini=None, env=None):
         self.session.park_pointer()
-        self.reference = self.session.capture()
+        self.reference = self.session.capture() if self.session.SCREENSHOTS else None
         install = self.session.install()
         if ini is not None:
             write_ini(self.session, install, ini)
@@ -203,3 +203,41 @@ class LayerShellChecks:
             return min(px) > 200 and px != before.pixel(round((point[0] + 40) * s),
                                                         round((point[1] + 30) * s))
         wait_until(menu_shown, what="the context menu below and right of the pointer")
+
+
+class LayerShellBlindChecks:
+    """For a compositor that gives the tests no picture of its screen: what
+    the program's own Wayland requests and its settings file tell."""
+
+    launch_native = LayerShellChecks.launch_native
+    own_log = LayerShellChecks.own_log
+    screen_point = LayerShellChecks.screen_point
+    close_by_its_button = LayerShellChecks.close_by_its_button
+    USABLE_ORIGIN = (0, 0)
+
+    def wait_surface(self, program):
+        """The layer surface's first configure, acknowledged."""
+        wait_until(lambda: re.search(r"zwlr_layer_surface_v1#?@?\d*\.ack_configure",
+                                     self.own_log(program)) or (
+            not program.running and self.fail(program.log())), what="the layer surface")
+        time.sleep(0.5)  # mapped and drawn
+
+    def test_drag_follows_the_pointer_and_is_kept(self):
+        program = self.launch_native(stored_place_ini(300, 200), env={"WAYLAND_DEBUG": "client"})
+        self.wait_surface(program)
+        self.assertIn('"zorelik")', self.own_log(program))
+        start = self.screen_point((300, 200), helpers.SKIN_POINT)
+        self.session.drag(start, (start[0] + 180, start[1] - 130), step_delay=0.05)
+        self.close_by_its_button(program, (480, 70))
+        saved = helpers.program_values(program.install.ini.read_bytes())
+        self.assertEqual((saved["Left"], saved["Top"]), ("480", "70"))
+
+    def test_stay_on_top_is_the_layer(self):
+        program = self.launch_native(env={"WAYLAND_DEBUG": "client"})
+        self.wait_surface(program)
+        layers = lambda: re.findall(r"zwlr_layer_surface_v1#?@?\d*\.set_layer\((\d)\)", self.own_log(program))
+        for clicks, layer in ((2, "1"), (1, "2")):
+            for _ in range(clicks):
+                self.session.press(self.screen_point(DESIGN_PLACE, CHECK_MARK), hold=0.05)
+                time.sleep(0.3)
+            wait_until(lambda: layers()[-1:] == [layer], what=f"layer {layer}")

@@ -1,13 +1,15 @@
 # SPDX-License-Identifier: MIT
 """The widget as a layer surface, natively on Wayland: sway with its bar at
-the bottom, at scales 1, 1.5 and 2, and labwc. Needs a build with
-LayerShellQt (the Debian 13 stage, scripts/test-wayland-native)."""
+the bottom, at scales 1, 1.5 and 2, labwc, and kwin_wayland (Plasma's
+compositor, no panel). Needs a build with LayerShellQt (the Debian 13 stage,
+scripts/test-wayland-native)."""
 
 import unittest
 
 from desktop_checks import DesktopTest
-from layershell_checks import LayerShellChecks
-from wayland_session import LabwcSession, SwaySession
+from xsession import SessionTestCase
+from layershell_checks import LayerShellBlindChecks, LayerShellChecks
+from wayland_session import KWinNativeSession, LabwcSession, SwaySession
 
 
 class SwayLayerShellTest(LayerShellChecks, DesktopTest):
@@ -25,6 +27,10 @@ class SwayLayerShellDoubleTest(SwayLayerShellTest):
 
 class LabwcLayerShellTest(LayerShellChecks, DesktopTest):
     session_class = LabwcSession
+
+
+class KWinLayerShellTest(LayerShellBlindChecks, SessionTestCase):
+    session_class = KWinNativeSession
 
 
 if __name__ == "__main__":

@@ -26,6 +26,7 @@ As root, everything runs as an unprivileged account (UserAccount): sway
 refuses root, and a desktop is a user's.
 """
 
+import contextlib
 import glob
 import os
 import re
@@ -89,6 +90,7 @@ class CompositorSession(DesktopSession):
     SHADOW_UNDER_WINDOWS = False
     FADES_OUT_CLOSED_WINDOWS = False
     TRAY = None  # "xembed", "sni" or None
+    SCREENSHOTS = True  # the compositor gives the tests pictures of its screen
 
     def __init__(self, user=None):
         super().__init__(size=SCREEN_SIZE, accessibility=False,
@@ -439,11 +441,13 @@ bar {{
 class LabwcSession(CompositorSession):
     """labwc (wlroots, a stacking compositor in the manner of openbox) on its
     headless backend: one output of 1280 x 720, no panel, nothing drawn
-    behind the windows (black)."""
+    behind the windows (black), XWayland."""
 
     NAME = "labwc"
     PLACES_ITSELF = False
     WIDGET_MOVES_ITSELF = False
+    SUPPORTS_ABOVE = True
+    SUPPORTS_TASKBAR_STATE = "labwc has no taskbar"
     BACKGROUND = (0, 0, 0)
 
     def __init__(self, user=None):
@@ -459,13 +463,20 @@ class LabwcSession(CompositorSession):
                                        '</labwc_config>\n')
         if self.user:
             self.user.own(self.tmp)
-        labwc = self._start(["labwc", "-C", config], "labwc", env=self._base_env() | {
-            "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1",
-            "WLR_RENDERER": "pixman"})
+        # What labwc starts learns its XWayland display.
+        probe = self.tmp / "labwc-display"
+        labwc = self._start(["labwc", "-C", config, "-s",
+                             f"sh -c 'echo $DISPLAY > {probe}.new && mv {probe}.new {probe}'"],
+                            "labwc", env=self._base_env() | {
+                                "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1",
+                                "WLR_RENDERER": "pixman"})
         self.wayland_display = wait_until(
             lambda: next((Path(p).name for p in glob.glob(str(self.runtime_dir / "wayland-*"))
                           if not p.endswith(".lock")), None) or (
                 not labwc.running and SwaySession._died(labwc)), what="labwc's Wayland socket")
+        self.display = wait_until(lambda: probe.exists() and probe.read_text().strip(),
+                                  what="labwc's X display")
+        self._wait_xwayland()
         self._pointer = wlpointer.VirtualPointer(self.wayland_socket, self.size)
 
     def stop(self, failed=False):
@@ -577,11 +588,20 @@ class KWinSession(CompositorSession):
                 argv = Path(f"/proc/{pid}/cmdline").read_bytes().split(b"\0")
                 if argv and argv[0].endswith(b"Xwayland") and len(argv) > 1:
                     return argv[1].decode()
+            # KWin 6 starts Xwayland at the first X client, on a display
+            # whose lock file it holds itself.
+            for lock in glob.glob("/tmp/.X*-lock"):
+                with contextlib.suppress(OSError, ValueError):
+                    if int(Path(lock).read_text().split()[0]) == kwin.pid:
+                        return ":" + re.fullmatch(r"/tmp/\.X(\d+)-lock", lock).group(1)
             return None
         self.display = wait_until(xwayland_display, timeout=30, what="kwin's XWayland")
         self._wait_xwayland()
 
     def _screenshot(self, path):
+        if self.kwin_major() >= 6:  # the old interface is gone
+            self.run_helper("kwin-shot", path)
+            return
         out = self.run("gdbus", "call", "--session", "--dest", "org.kde.KWin",
                        "--object-path", "/Screenshot",
                        "--method", "org.kde.kwin.Screenshot.screenshotFullscreen", "false")
@@ -589,6 +609,39 @@ class KWinSession(CompositorSession):
         if not m:
             raise OSError(f"kwin gave no screenshot: {out}")
         shutil.move(m.group(1), path)
+
+    @staticmethod
+    def kwin_major():
+        out = subprocess.run([KWIN, "--version"], capture_output=True, text=True).stdout
+        m = re.search(r"(\d+)\.\d+", out)
+        return int(m.group(1)) if m else 0
+
+
+class KWinNativeSession(KWinSession):
+    """kwin_wayland with a pointer of the tests' own: KWin's fake input,
+    which it lets any client use when told not to check permissions. KWin 6
+    on its virtual output paints in software, where it offers no
+    screenshots (its screenshot effect wants OpenGL)."""
+
+    SCREENSHOTS = False
+
+    def _base_env(self):
+        return super()._base_env() | {"KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1"}
+
+    def _start_desktop(self):
+        super()._start_desktop()
+        self._pointer = wlpointer.FakeInputPointer(self.wayland_socket, self.size)
+
+    def stop(self, failed=False):
+        pointer = getattr(self, "_pointer", None)
+        if pointer:
+            pointer.close()
+            self._pointer = None
+        super().stop(failed)
+
+    def drag(self, start, end, steps=10, button=1, step_delay=0.02):
+        self._pointer.drag(start, end, steps=steps, step_delay=step_delay)
+        self._pointer.move(0, 0)
 
 
 # A system bus of the session's own: GNOME Shell asks it for accounts,
@@ -908,6 +961,37 @@ def _mutter_shot(path):
         call(session, service + ".Session", "Stop")
 
 
+def _kwin_shot(path):
+    """The workspace through KWin 6's ScreenShot2: raw pixels down a pipe,
+    with their size and format in the answer, as PNG."""
+    import gi
+    gi.require_version("Gio", "2.0")
+    from gi.repository import Gio, GLib
+
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+    read_end, write_end = os.pipe()
+    fds = Gio.UnixFDList.new()
+    index = fds.append(write_end)
+    os.close(write_end)
+    reply, _ = bus.call_with_unix_fd_list_sync(
+        "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2",
+        "CaptureWorkspace", GLib.Variant("(a{sv}h)", ({}, index)), None,
+        Gio.DBusCallFlags.NONE, 10000, fds, None)
+    fds = None  # closes the write end passed along
+    info = reply.unpack()[0]
+    with os.fdopen(read_end, "rb") as pipe:
+        data = pipe.read()
+    width, height, stride = info["width"], info["height"], info["stride"]
+    # QImage::Format_ARGB32 (5) and _RGB32 (4), _ARGB32_Premultiplied (6):
+    # B, G, R, A bytes on this little-endian machine.
+    if info.get("format") not in (4, 5, 6):
+        sys.stderr.write(f"kwin gave format {info.get('format')}\n")
+        return 1
+    rows = b"".join(data[y * stride:y * stride + width * 4] for y in range(height))
+    return subprocess.run(["convert", "-size", f"{width}x{height}", "-depth", "8", "bgra:-",
+                           "-alpha", "off", str(path)], input=rows, timeout=30).returncode
+
+
 def _mutter_drag(x0, y0, x1, y1, steps=10, step_delay=0.05, park=(0, 0)):
     """A left-button drag through mutter's remote desktop: input of the
     compositor's own, as a mouse's. Absolute motion needs a screen-cast
@@ -995,7 +1079,9 @@ def main(argv):
                             steps=int(argv[6]), park=(int(argv[7]), int(argv[8])))
     if len(argv) == 2 and argv[0] == "wm-delete":
         return _wm_delete(argv[1])
-    sys.stderr.write(f"usage: {sys.argv[0]} mutter-shot PNG"
+    if len(argv) == 2 and argv[0] == "kwin-shot":
+        return _kwin_shot(argv[1])
+    sys.stderr.write(f"usage: {sys.argv[0]} mutter-shot PNG | kwin-shot PNG"
                      " | mutter-drag X0 Y0 X1 Y1 DELAY STEPS PX PY | wm-delete WINDOW\n")
     return 2
 

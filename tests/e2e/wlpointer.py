@@ -33,11 +33,10 @@ def _string(text):
     return struct.pack("=I", len(data)) + data + b"\0" * (-len(data) % 4)
 
 
-class VirtualPointer:
-    """Connects to the compositor and creates a pointer device on its default seat."""
+class _Client:
+    """A connection to the compositor that binds one global of its registry."""
 
-    def __init__(self, socket_path, size):
-        self.size = size
+    def __init__(self, socket_path, interface, version):
         self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.sock.connect(str(socket_path))
         self._next_id = 2  # 1 is wl_display
@@ -48,18 +47,16 @@ class VirtualPointer:
         for obj, opcode, body in self._roundtrip():
             if obj == registry and opcode == 0:  # wl_registry.global
                 name, length = struct.unpack_from("=II", body)
-                interface = body[8:8 + length - 1].decode()
-                version = struct.unpack_from("=I", body, 8 + length + (-length % 4))[0]
-                globals_[interface] = (name, version)
-        if MANAGER not in globals_:
-            raise OSError(f"the compositor offers no {MANAGER}")
-        name, _ = globals_[MANAGER]
-        manager = self._new_id()
-        self._send(registry, REGISTRY_BIND,
-                   struct.pack("=I", name) + _string(MANAGER) + struct.pack("=II", 1, manager))
-        self.pointer = self._new_id()
-        self._send(manager, MANAGER_CREATE_VIRTUAL_POINTER, struct.pack("=II", 0, self.pointer))
-        self._roundtrip()
+                name_of = body[8:8 + length - 1].decode()
+                offered = struct.unpack_from("=I", body, 8 + length + (-length % 4))[0]
+                globals_[name_of] = (name, offered)
+        if interface not in globals_:
+            raise OSError(f"the compositor offers no {interface}")
+        name, offered = globals_[interface]
+        self.version = min(version, offered)
+        self.bound = self._new_id()
+        self._send(registry, REGISTRY_BIND, struct.pack("=I", name) + _string(interface)
+                   + struct.pack("=II", self.version, self.bound))
 
     def close(self):
         self.sock.close()
@@ -106,6 +103,36 @@ class VirtualPointer:
     def _ms():
         return int(time.monotonic() * 1000) & 0xFFFFFFFF
 
+    def drag(self, start, end, steps=10, step_delay=0.02):
+        (x0, y0), (x1, y1) = start, end
+        self.move(x0, y0)
+        time.sleep(0.1)  # the surface gets the pointer's enter first
+        self.button(True)
+        for i in range(1, steps + 1):
+            time.sleep(step_delay)
+            self.move(round(x0 + (x1 - x0) * i / steps), round(y0 + (y1 - y0) * i / steps))
+        time.sleep(step_delay)
+        self.button(False)
+
+    def click(self, point, button=1):
+        self.move(*point)
+        time.sleep(0.1)
+        self.button(True, BUTTONS[button])
+        time.sleep(0.05)
+        self.button(False, BUTTONS[button])
+
+
+class VirtualPointer(_Client):
+    """A pointer device of a wlroots compositor's default seat
+    (zwlr_virtual_pointer_v1)."""
+
+    def __init__(self, socket_path, size):
+        super().__init__(socket_path, MANAGER, 1)
+        self.size = size
+        self.pointer = self._new_id()
+        self._send(self.bound, MANAGER_CREATE_VIRTUAL_POINTER, struct.pack("=II", 0, self.pointer))
+        self._roundtrip()
+
     def move(self, x, y):
         w, h = self.size
         self._send(self.pointer, POINTER_MOTION_ABSOLUTE,
@@ -118,23 +145,27 @@ class VirtualPointer:
         self._send(self.pointer, POINTER_FRAME)
         self._roundtrip()
 
-    def click(self, point, button=1):
-        self.move(*point)
-        time.sleep(0.1)
-        self.button(True, BUTTONS[button])
-        time.sleep(0.05)
-        self.button(False, BUTTONS[button])
 
-    def drag(self, start, end, steps=10, step_delay=0.02):
-        (x0, y0), (x1, y1) = start, end
-        self.move(x0, y0)
-        time.sleep(0.1)  # the surface gets the pointer's enter first
-        self.button(True)
-        for i in range(1, steps + 1):
-            time.sleep(step_delay)
-            self.move(round(x0 + (x1 - x0) * i / steps), round(y0 + (y1 - y0) * i / steps))
-        time.sleep(step_delay)
-        self.button(False)
+class FakeInputPointer(_Client):
+    """KWin's pointer for trusted clients (org_kde_kwin_fake_input; KWin
+    lets any client use it with KWIN_WAYLAND_NO_PERMISSION_CHECKS=1)."""
+
+    AUTHENTICATE, BUTTON, MOTION_ABSOLUTE = 0, 2, 9
+
+    def __init__(self, socket_path, size):
+        super().__init__(socket_path, "org_kde_kwin_fake_input", 4)
+        self.size = size
+        self._send(self.bound, self.AUTHENTICATE, _string("zorelik tests") + _string("e2e"))
+        self._roundtrip()
+
+    def move(self, x, y):
+        self._send(self.bound, self.MOTION_ABSOLUTE,
+                   struct.pack("=ii", round(x * 256), round(y * 256)))
+        self._roundtrip()
+
+    def button(self, pressed, button=BTN_LEFT):
+        self._send(self.bound, self.BUTTON, struct.pack("=II", button, int(pressed)))
+        self._roundtrip()
 
 
 if __name__ == "__main__":
