@@ -85,6 +85,14 @@ void adopt(QWindow *window, QScreen *output, QPoint margins, bool stayOnTop) {
     layer->setCloseOnDismissed(false);
 }
 
+void remake(QWindow *window, QScreen *output, QPoint margins, bool stayOnTop) {
+    window->destroy();
+    // LayerShellQt gives a window's native window its shell when it makes
+    // its own object for the window: the old one served the old native window.
+    delete LayerWindow::get(window);
+    adopt(window, output, margins, stayOnTop);
+}
+
 void setMargins(QWindow *window, QPoint margins) {
     LayerWindow::get(window)->setMargins(marginsOf(margins));
 }
@@ -157,6 +165,7 @@ void learnUsableSizes(QObject *context, std::function<void()> done) {
 namespace layershell {
 
 void adopt(QWindow *, QScreen *, QPoint, bool) {}
+void remake(QWindow *, QScreen *, QPoint, bool) {}
 void setMargins(QWindow *, QPoint) {}
 void setStayOnTop(QWindow *, bool) {}
 QList<QSize> usableSizes() {

@@ -19,6 +19,9 @@ namespace layershell {
 // Makes the window a layer surface on the given output: before its first
 // showing. Kept on the top layer when stayOnTop, on the bottom one otherwise.
 void adopt(QWindow *window, QScreen *output, QPoint margins, bool stayOnTop);
+// A hidden window's surface made anew on another output: a surface keeps
+// the output it was made on.
+void remake(QWindow *window, QScreen *output, QPoint margins, bool stayOnTop);
 // Both take effect in place, on the shown surface, at its next commit.
 void setMargins(QWindow *window, QPoint margins);
 void setStayOnTop(QWindow *window, bool on);

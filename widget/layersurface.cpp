@@ -24,7 +24,9 @@ LayerPlace TForm1::layerPlace() const {
 
 void TForm1::adoptLayerSurface() {
     const LayerPlace place = layerPlace();
-    layershell::adopt(windowHandle(), outputAt(place.output), place.margins, m_stayOnTop);
+    QScreen *output = outputAt(place.output);
+    layershell::adopt(windowHandle(), output, place.margins, m_stayOnTop);
+    m_layerOutput = output ? output->name() : QString();
     m_appliedPlace = m_ownPlace;
     pointertravel::listen();
 }
@@ -49,7 +51,9 @@ void TForm1::moveLayerSurface() {
     if (!window)
         return;
     const LayerPlace place = layerPlace();
-    if (!m_dragging && isVisible() && outputAt(place.output) != window->screen()) {
+    const QScreen *output = outputAt(place.output);
+    // Not the window's screen: Qt follows the window's geometry there.
+    if (!m_dragging && isVisible() && output && output->name() != m_layerOutput) {
         remakeLayerSurface();
         return;
     }
@@ -65,8 +69,9 @@ void TForm1::remakeLayerSurface() {
         return;
     const LayerPlace place = layerPlace();
     hide();
-    window->setScreen(outputAt(place.output));
-    layershell::setMargins(window, place.margins);
+    QScreen *output = outputAt(place.output);
+    layershell::remake(window, output, place.margins, m_stayOnTop);
+    m_layerOutput = output ? output->name() : QString();
     show();
     m_appliedPlace = m_ownPlace;
 }

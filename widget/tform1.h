@@ -227,6 +227,7 @@ private:
     bool m_dragMoved = false;
     QPointF m_pressGlobal;
     QPointF m_lastPointer;                  // where the drag's pointer last was
+    QString m_layerOutput;                  // the output a layer surface was made on, by name
     QPointF m_pressTravel;                  // the pointer's relative motion at the press (Wayland)
     bool m_dragByTravel = false;            // this drag follows relative motion
     QPoint m_appliedPlace = DesignPosition; // a layer surface's place as the compositor has it

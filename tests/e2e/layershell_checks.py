@@ -5,14 +5,16 @@ screenshots (grim) and a virtual pointer.
 
 A layer surface is no X window and the compositor tells no client where
 it is, so the face is found in the screenshot: the box of every pixel
-unlike the desktop's background, outside the bar.
+unlike the same desktop's before the program started, outside the bar.
 """
 
+import contextlib
 import re
+import subprocess
 import time
 
 import helpers
-from desktop_checks import DesktopTest, stored_place_ini, write_ini
+from desktop_checks import stored_place_ini, write_ini
 from xsession import WaitTimeout, wait_until
 
 # The face's visible pixels inside its 115 x 117 window at scale 1 (the
@@ -26,14 +28,14 @@ DESIGN_PLACE = (524, 428)
 RIGHT_BUTTON = 3
 
 
-def face_box(image, reference, corner=0):
-    """The box (x0, y0, x1, y1), x1 and y1 past the end, of the pixels
-    unlike those of reference (the same desktop without the widget); None
-    when there are none. The top-left corner x corner pixels is left out:
-    the pointer is parked there."""
+def face_box(image, reference, rows, corner=0):
+    """The box (x0, y0, x1, y1), x1 and y1 past the end, of the pixels in
+    rows unlike those of reference (the same desktop without the widget);
+    None when there are none. The top-left corner x corner pixels is left
+    out: the pointer is parked there."""
     width = image.width
     top = bottom = left = right = None
-    for y in range(image.height):
+    for y in rows:
         start, end = y * width * 3, (y + 1) * width * 3
         row, before = image.data[start:end], reference.data[start:end]
         if y < corner:
@@ -50,9 +52,9 @@ def face_box(image, reference, corner=0):
     return None if top is None else (left, top, right, bottom)
 
 
-class LayerShellChecks:
-    """Mixed into a DesktopTest whose session runs a compositor with
-    layer-shell; the program picks its platform itself."""
+class LayerShellHelpers:
+    """Launching the program on a compositor with layer-shell, where it picks
+    its platform itself, and finding its face in the compositor's pictures."""
 
     # Rows of the layout (logical pixels) the desktop's own bar covers, and
     # where the area it leaves begins: a layer surface's margins count from there.
@@ -82,7 +84,10 @@ class LayerShellChecks:
     def face(self, image=None, what="the face"):
         """The window's place in the layout (logical pixels), from where its face shows."""
         s = self.scale
-        box = face_box(image, self.reference, corner=round(40 * s))
+        # Not the bar: the program's tray icon shows there.
+        bar = range(round(self.BAR_ROWS.start * s), round(self.BAR_ROWS.stop * s))
+        rows = [y for y in range(image.height) if y not in bar]
+        box = face_box(image, self.reference, rows, corner=round(40 * s))
         if box is None:
             return None
         x0, y0, x1, y1 = box
@@ -119,7 +124,11 @@ class LayerShellChecks:
         self.session.press(self.screen_point(place, CLOSE_BOX), hold=0.05)
         program.wait(timeout=20)
 
-    # ---- the checks --------------------------------------------------------
+
+
+class LayerShellChecks(LayerShellHelpers):
+    """Mixed into a DesktopTest whose session runs a compositor with
+    layer-shell."""
 
     def test_native_at_the_place_from_the_file(self):
         """The program picks Wayland for itself and its surface lands at the
@@ -204,16 +213,61 @@ class LayerShellChecks:
                                                         round((point[1] + 30) * s))
         wait_until(menu_shown, what="the context menu below and right of the pointer")
 
+    def test_tray_is_a_status_notifier_item(self):
+        if self.session.TRAY != "sni":
+            self.skipTest(f"{self.session.NAME} has no StatusNotifierItem host here")
+        program = self.launch_native()
+        self.wait_face(DESIGN_PLACE, program)
+        wait_until(lambda: self.session.sni_item_of(program.pid),
+                   what="the program's item with the StatusNotifierWatcher")
 
-class LayerShellBlindChecks:
+
+class TwoOutputChecks(LayerShellHelpers):
+    """A second output right of the first (sway's create_output): the
+    widget moves onto the output a drag drops it on, and comes back onto
+    the first when the second goes away."""
+
+    def setUp(self):
+        super().setUp()
+        self.session.swaymsg("create_output")
+        self.second = wait_until(lambda: next(
+            (o for o in self.session.swaymsg(kind="get_outputs") if o["name"] != "HEADLESS-1"),
+            None), what="the second output")
+        name = self.second["name"]
+        self.session.swaymsg(f"output {name} resolution 1280x800 position 1280 0")
+        # The virtual pointer's absolute positions span the whole layout.
+        pointer = self.session._pointer
+        pointer.size = (2560, 800)
+        self.addCleanup(setattr, pointer, "size", self.session.size)
+        self.addCleanup(self.unplug, name)
+        time.sleep(0.5)
+
+    def unplug(self, name):
+        with contextlib.suppress(subprocess.CalledProcessError):
+            self.session.swaymsg(f"output {name} unplug")
+
+    def test_dropped_on_the_second_output(self):
+        program = self.launch_native(stored_place_ini(1000, 300))
+        place = self.wait_face((1000, 300), program)
+        start = self.screen_point(place, helpers.SKIN_POINT)
+        self.session.drag(start, (start[0] + 500, start[1] + 100), step_delay=0.05)
+        self.wait_face((1500, 400), program)
+        self.close_by_its_button(program, (1500, 400))
+        saved = helpers.program_values(program.install.ini.read_bytes())
+        self.assertEqual((saved["Left"], saved["Top"]), ("1500", "400"))
+
+    def test_back_on_the_first_when_the_second_goes(self):
+        program = self.launch_native(stored_place_ini(1700, 300))
+        self.wait_face((1700, 300), program)
+        self.unplug(self.second["name"])
+        place = self.wait_face(program=program)
+        self.assertLess(place[0] + WIDGET[0], 1280 + 1, place)
+        self.assertTrue(program.running)
+
+
+class LayerShellBlindChecks(LayerShellHelpers):
     """For a compositor that gives the tests no picture of its screen: what
     the program's own Wayland requests and its settings file tell."""
-
-    launch_native = LayerShellChecks.launch_native
-    own_log = LayerShellChecks.own_log
-    screen_point = LayerShellChecks.screen_point
-    close_by_its_button = LayerShellChecks.close_by_its_button
-    USABLE_ORIGIN = (0, 0)
 
     def wait_surface(self, program):
         """The layer surface's first configure, acknowledged."""

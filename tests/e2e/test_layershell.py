@@ -8,13 +8,18 @@ import unittest
 
 from desktop_checks import DesktopTest
 from xsession import SessionTestCase
-from layershell_checks import LayerShellBlindChecks, LayerShellChecks
+from layershell_checks import LayerShellBlindChecks, LayerShellChecks, TwoOutputChecks
 from wayland_session import KWinNativeSession, LabwcSession, SwaySession
 
 
 class SwayLayerShellTest(LayerShellChecks, DesktopTest):
     session_class = SwaySession
     BAR_ROWS = range(800 - SwaySession.BAR_HEIGHT, 800)
+
+
+class SwayTwoOutputsTest(TwoOutputChecks, DesktopTest):
+    session_class = SwaySession
+    BAR_ROWS = SwayLayerShellTest.BAR_ROWS
 
 
 class SwayLayerShellFractionalTest(SwayLayerShellTest):
