@@ -227,11 +227,22 @@ class CompositorSession(DesktopSession):
     # ---- pointer ---------------------------------------------------------------
 
     NO_INPUT = None  # the reason when the desktop gives the tests no pointer
+    _pointer = None  # a pointer of the tests' own (wlpointer), where there is one
+
+    def stop(self, failed=False):
+        if self._pointer:
+            self._pointer.close()
+            self._pointer = None
+        super().stop(failed)
 
     def drag(self, start, end, steps=10, button=1, step_delay=0.02):
         if self.NO_INPUT:
             raise NoInput(self.NO_INPUT)
-        super().drag(start, end, steps=steps, button=button, step_delay=step_delay)
+        if self._pointer is None:
+            super().drag(start, end, steps=steps, button=button, step_delay=step_delay)
+            return
+        self._pointer.drag(start, end, steps=steps, step_delay=step_delay)
+        self._pointer.move(0, 0)  # the cursor out of later screenshots' way
 
     def press(self, point, hold=0.3):
         """A press and release of the left button at point, without moving."""
@@ -239,16 +250,14 @@ class CompositorSession(DesktopSession):
 
     def park_pointer(self):
         """The pointer into the top-left corner, out of the face's way."""
-        pointer = getattr(self, "_pointer", None)
-        if pointer is not None:
-            pointer.move(0, 0)
+        if self._pointer is not None:
+            self._pointer.move(0, 0)
 
     def click_at(self, point, button=1):
-        """A click where the virtual pointer reaches (wlroots compositors)."""
-        pointer = getattr(self, "_pointer", None)
-        if pointer is None:
+        """A click with the tests' own pointer."""
+        if self._pointer is None:
             raise NoInput(f"{self.NAME}: no pointer of the tests' own")
-        pointer.click(point, button)
+        self._pointer.click(point, button)
 
 
 HOST_MARGIN = 40  # px of the x11 backend's host screen below weston's window
@@ -399,13 +408,6 @@ bar {{
             env["SWAYSOCK"] = self.swaysock
         return env
 
-    def stop(self, failed=False):
-        pointer = getattr(self, "_pointer", None)
-        if pointer:
-            pointer.close()
-            self._pointer = None
-        super().stop(failed)
-
     def swaymsg(self, *args, kind=None):
         import json
         argv = ["swaymsg", "-r"] + (["-t", kind] if kind else []) + list(args)
@@ -432,10 +434,6 @@ bar {{
 
     def _screenshot(self, path):
         self.run("grim", path)
-
-    def drag(self, start, end, steps=10, button=1, step_delay=0.02):
-        self._pointer.drag(start, end, steps=steps, step_delay=step_delay)
-        self._pointer.move(0, 0)  # the cursor out of later screenshots' way
 
 
 class LabwcSession(CompositorSession):
@@ -479,19 +477,8 @@ class LabwcSession(CompositorSession):
         self._wait_xwayland()
         self._pointer = wlpointer.VirtualPointer(self.wayland_socket, self.size)
 
-    def stop(self, failed=False):
-        pointer = getattr(self, "_pointer", None)
-        if pointer:
-            pointer.close()
-            self._pointer = None
-        super().stop(failed)
-
     def _screenshot(self, path):
         self.run("grim", path)
-
-    def drag(self, start, end, steps=10, button=1, step_delay=0.02):
-        self._pointer.drag(start, end, steps=steps, step_delay=step_delay)
-        self._pointer.move(0, 0)
 
 
 class MutterSession(CompositorSession):
@@ -599,9 +586,6 @@ class KWinSession(CompositorSession):
         self._wait_xwayland()
 
     def _screenshot(self, path):
-        if self.kwin_major() >= 6:  # the old interface is gone
-            self.run_helper("kwin-shot", path)
-            return
         out = self.run("gdbus", "call", "--session", "--dest", "org.kde.KWin",
                        "--object-path", "/Screenshot",
                        "--method", "org.kde.kwin.Screenshot.screenshotFullscreen", "false")
@@ -610,18 +594,12 @@ class KWinSession(CompositorSession):
             raise OSError(f"kwin gave no screenshot: {out}")
         shutil.move(m.group(1), path)
 
-    @staticmethod
-    def kwin_major():
-        out = subprocess.run([KWIN, "--version"], capture_output=True, text=True).stdout
-        m = re.search(r"(\d+)\.\d+", out)
-        return int(m.group(1)) if m else 0
-
 
 class KWinNativeSession(KWinSession):
     """kwin_wayland with a pointer of the tests' own: KWin's fake input,
     which it lets any client use when told not to check permissions. KWin 6
-    on its virtual output paints in software, where it offers no
-    screenshots (its screenshot effect wants OpenGL)."""
+    on its virtual output, painting in software, offered no screenshot
+    interface (ScreenShot2) in these runs."""
 
     SCREENSHOTS = False
 
@@ -631,17 +609,6 @@ class KWinNativeSession(KWinSession):
     def _start_desktop(self):
         super()._start_desktop()
         self._pointer = wlpointer.FakeInputPointer(self.wayland_socket, self.size)
-
-    def stop(self, failed=False):
-        pointer = getattr(self, "_pointer", None)
-        if pointer:
-            pointer.close()
-            self._pointer = None
-        super().stop(failed)
-
-    def drag(self, start, end, steps=10, button=1, step_delay=0.02):
-        self._pointer.drag(start, end, steps=steps, step_delay=step_delay)
-        self._pointer.move(0, 0)
 
 
 # A system bus of the session's own: GNOME Shell asks it for accounts,
@@ -961,37 +928,6 @@ def _mutter_shot(path):
         call(session, service + ".Session", "Stop")
 
 
-def _kwin_shot(path):
-    """The workspace through KWin 6's ScreenShot2: raw pixels down a pipe,
-    with their size and format in the answer, as PNG."""
-    import gi
-    gi.require_version("Gio", "2.0")
-    from gi.repository import Gio, GLib
-
-    bus = Gio.bus_get_sync(Gio.BusType.SESSION)
-    read_end, write_end = os.pipe()
-    fds = Gio.UnixFDList.new()
-    index = fds.append(write_end)
-    os.close(write_end)
-    reply, _ = bus.call_with_unix_fd_list_sync(
-        "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2",
-        "CaptureWorkspace", GLib.Variant("(a{sv}h)", ({}, index)), None,
-        Gio.DBusCallFlags.NONE, 10000, fds, None)
-    fds = None  # closes the write end passed along
-    info = reply.unpack()[0]
-    with os.fdopen(read_end, "rb") as pipe:
-        data = pipe.read()
-    width, height, stride = info["width"], info["height"], info["stride"]
-    # QImage::Format_ARGB32 (5) and _RGB32 (4), _ARGB32_Premultiplied (6):
-    # B, G, R, A bytes on this little-endian machine.
-    if info.get("format") not in (4, 5, 6):
-        sys.stderr.write(f"kwin gave format {info.get('format')}\n")
-        return 1
-    rows = b"".join(data[y * stride:y * stride + width * 4] for y in range(height))
-    return subprocess.run(["convert", "-size", f"{width}x{height}", "-depth", "8", "bgra:-",
-                           "-alpha", "off", str(path)], input=rows, timeout=30).returncode
-
-
 def _mutter_drag(x0, y0, x1, y1, steps=10, step_delay=0.05, park=(0, 0)):
     """A left-button drag through mutter's remote desktop: input of the
     compositor's own, as a mouse's. Absolute motion needs a screen-cast
@@ -1079,9 +1015,7 @@ def main(argv):
                             steps=int(argv[6]), park=(int(argv[7]), int(argv[8])))
     if len(argv) == 2 and argv[0] == "wm-delete":
         return _wm_delete(argv[1])
-    if len(argv) == 2 and argv[0] == "kwin-shot":
-        return _kwin_shot(argv[1])
-    sys.stderr.write(f"usage: {sys.argv[0]} mutter-shot PNG | kwin-shot PNG"
+    sys.stderr.write(f"usage: {sys.argv[0]} mutter-shot PNG"
                      " | mutter-drag X0 Y0 X1 Y1 DELAY STEPS PX PY | wm-delete WINDOW\n")
     return 2
 
