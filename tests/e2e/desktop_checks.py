@@ -254,7 +254,8 @@ class DesktopChecks:
     def test_snaps_to_the_screen_edges(self):
         s = self.session
         if not s.WIDGET_MOVES_ITSELF:
-            self.skipTest(f"{s.NAME} ignores an X client's own moves: the drag is the "
+            self.skipTest(getattr(s, "OWN_MOVES_REASON", None)
+                          or f"{s.NAME} ignores an X client's own moves: the drag is the "
                           "compositor's, without snapping")
         install = s.install()
         write_ini(s, install, helpers.file_bytes([f"[{helpers.SNAP}]", "Snap=1"]))

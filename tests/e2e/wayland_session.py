@@ -442,11 +442,21 @@ class LabwcSession(CompositorSession):
     behind the windows (black), XWayland."""
 
     NAME = "labwc"
-    PLACES_ITSELF = False
+    # Through XWayland: labwc takes an X window's own place and its later
+    # moves, but its X window manager is wlroots', as sway's: the widget
+    # hands the drag to it.
+    PLACES_ITSELF = True
     WIDGET_MOVES_ITSELF = False
-    SUPPORTS_ABOVE = True
+    OWN_MOVES_REASON = ("the widget hands the drag to labwc, whose X window manager (wlroots') "
+                        "it cannot tell from sway's: no snapping")
+    SUPPORTS_ABOVE = "labwc's X window manager does not list _NET_WM_STATE_ABOVE"
     SUPPORTS_TASKBAR_STATE = "labwc has no taskbar"
     BACKGROUND = (0, 0, 0)
+
+    def close_window(self, win):
+        """WM_DELETE_WINDOW, as a close button would send: labwc's X window
+        manager ignores _NET_CLOSE_WINDOW."""
+        self.run_helper("wm-delete", hex(win))
 
     def __init__(self, user=None):
         super().__init__(user=user)
