@@ -76,6 +76,8 @@ QPointF TForm1::pointerOnDesktop(const QMouseEvent *event) {
     return m_dragByTravel ? m_pressGlobal + (*travel - m_pressTravel) : onSurface;
 }
 
+// The pointer's path is added up in fractions of a pixel, so that at a
+// fractional scale the window keeps to the pointer however far it goes.
 void TForm1::dragTo(QPointF globalPos) {
     if (!m_dragging)
         return;

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 
 #include "widget/desktop.h"
 #include "widget/layerplace.h"
@@ -61,8 +62,15 @@ void TForm1::moveLayerSurface() {
     commitLayerState();
 }
 
-// Also after the surface's output went away: the compositor has then
-// dismissed the surface, and the window needs a new one.
+// After an output went away: where it was the surface's, the compositor
+// has dismissed the surface, and the window needs a new one.
+void TForm1::layerOutputRemoved() {
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (std::none_of(screens.begin(), screens.end(),
+                     [this](const QScreen *screen) { return screen->name() == m_layerOutput; }))
+        remakeLayerSurface();
+}
+
 void TForm1::remakeLayerSurface() {
     QWindow *window = windowHandle();
     if (!window || !isVisible())

@@ -60,7 +60,7 @@ TForm1::TForm1(const QByteArray &settingsPath, const QString &shownSettingsPath,
         QTimer::singleShot(0, this, [this] {
             bringWithinReach();
             if (desktopPlatform().layerShell)
-                remakeLayerSurface();
+                layerOutputRemoved();
         });
     });
 }

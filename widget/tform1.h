@@ -186,6 +186,7 @@ private:
     void adoptLayerSurface();
     void moveLayerSurface();
     void remakeLayerSurface();
+    void layerOutputRemoved();
     void commitLayerState();
     QPointF pointerOnDesktop(const QMouseEvent *event);
     int currentSetting(settings::Setting id) const;

@@ -33,11 +33,14 @@ def face_box(image, reference, rows, corner=0):
     rows unlike those of reference (the same desktop without the widget);
     None when there are none. The top-left corner x corner pixels is left
     out: the pointer is parked there."""
-    width = image.width
+    # Where an output came or went, the part both pictures share.
+    width = min(image.width, reference.width)
     top = bottom = left = right = None
     for y in rows:
-        start, end = y * width * 3, (y + 1) * width * 3
-        row, before = image.data[start:end], reference.data[start:end]
+        if y >= reference.height:
+            break
+        row = image.data[y * image.width * 3:][:width * 3]
+        before = reference.data[y * reference.width * 3:][:width * 3]
         if y < corner:
             row, before = row[3 * corner:], before[3 * corner:]
         if row == before:
@@ -67,7 +70,7 @@ class LayerShellHelpers:
 
     def launch_native(self, ini=None, env=None):
         self.session.park_pointer()
-        self.reference = self.session.capture() if self.session.SCREENSHOTS else None
+        self.reference = self.settled_desktop() if self.session.SCREENSHOTS else None
         install = self.session.install()
         if ini is not None:
             write_ini(self.session, install, ini)
@@ -76,6 +79,18 @@ class LayerShellHelpers:
         self.log_start = log.stat().st_size if log.exists() else 0
         program = self.session.launch(install, env={"QT_QPA_PLATFORM": None, **(env or {})})
         return program
+
+    def settled_desktop(self):
+        """The screen once two pictures in a row agree (a new output's
+        background and bar come a moment after it)."""
+        last = self.session.capture()
+        for _ in range(25):
+            time.sleep(0.2)
+            shot = self.session.capture()
+            if shot.data == last.data:
+                return shot
+            last = shot
+        return last
 
     def own_log(self, program):
         """What this test's program wrote."""
@@ -263,6 +278,15 @@ class TwoOutputChecks(LayerShellHelpers):
         place = self.wait_face(program=program)
         self.assertLess(place[0] + WIDGET[0], 1280 + 1, place)
         self.assertTrue(program.running)
+
+    def test_stays_when_another_output_goes(self):
+        program = self.launch_native(stored_place_ini(300, 200), env={"WAYLAND_DEBUG": "client"})
+        self.wait_face((300, 200), program)
+        self.unplug(self.second["name"])
+        time.sleep(1)
+        self.wait_face((300, 200), program)
+        made = re.findall(r"get_layer_surface\([^)]*\"zorelik\"\)", self.own_log(program))
+        self.assertEqual(len(made), 1, "its surface made again")
 
 
 class LayerShellBlindChecks(LayerShellHelpers):
