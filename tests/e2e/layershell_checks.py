@@ -236,6 +236,34 @@ class LayerShellChecks(LayerShellHelpers):
         wait_until(lambda: self.session.sni_item_of(program.pid),
                    what="the program's item with the StatusNotifierWatcher")
 
+    def test_hidden_and_shown_from_the_tray(self):
+        """The tray menu's hide and show: the surface goes, and comes back at
+        its place on its layer."""
+        if self.session.TRAY != "sni":
+            self.skipTest(f"{self.session.NAME} has no StatusNotifierItem host here")
+        s = self.session
+        program = self.launch_native(stored_place_ini(300, 200), env={"WAYLAND_DEBUG": "client"})
+        self.wait_face((300, 200), program)
+        item = wait_until(lambda: s.sni_item_of(program.pid), what="the program's tray item")
+        name, _, path = item.partition("/")
+        menu = s.sni_property(item, "Menu")
+
+        # gdbus, as the desktop's user: the session bus lets no other in.
+        def click(label):
+            layout = s._gdbus(name, menu, "com.canonical.dbusmenu.GetLayout", "--", "0", "-1",
+                              "@as []")
+            ids = dict((text, int(i)) for i, text in
+                       re.findall(r"\((\d+), \{[^}]*'label': <'([^']*)'>", layout))
+            s._gdbus(name, menu, "com.canonical.dbusmenu.Event", str(ids[label]), "clicked",
+                     '<"">', "0")
+
+        click("Приховати")
+        wait_until(lambda: self.face(s.capture()) is None, what="the face gone")
+        click("Показати")
+        self.wait_face((300, 200), program)
+        made = re.findall(r"get_layer_surface\([^)]*?, (\d), \"zorelik\"\)", self.own_log(program))
+        self.assertEqual(made[-1:], ["2"], "shown again on the top layer")
+
 
 class TwoOutputChecks(LayerShellHelpers):
     """A second output right of the first (sway's create_output): the
