@@ -37,19 +37,11 @@ bool offers(const char *interface) {
 
 } // namespace
 
-bool layerShellBuiltIn() {
-    return true;
-}
-
 bool layerShellOffered() {
     static const bool offered = offers("zwlr_layer_shell_v1");
     return offered;
 }
 #else
-bool layerShellBuiltIn() {
-    return false;
-}
-
 bool layerShellOffered() {
     return false;
 }

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// Whether this build makes layer surfaces (LayerShellQt was found).
-bool layerShellBuiltIn();
-
 // Whether the Wayland compositor of the session (WAYLAND_DISPLAY) offers
 // wlr-layer-shell, asked once over a short connection of its own; false when
 // none answers or the build has no layer-shell. Asked before Qt picks its

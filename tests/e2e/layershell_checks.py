@@ -135,6 +135,19 @@ class LayerShellHelpers:
         ox, oy = self.USABLE_ORIGIN
         return (place[0] + ox + point[0], place[1] + oy + point[1])
 
+    def switches_layers(self, program, place):
+        """The indicator's first click keeps stay-on-top on, as it was; the
+        second turns it off (the bottom layer), the third on again (the top
+        layer), each by set_layer on the surface made at the start."""
+        layers = lambda: re.findall(r"zwlr_layer_surface_v1#?@?\d*\.set_layer\((\d)\)",
+                                    self.own_log(program))
+        for clicks, layer in ((2, "1"), (1, "2")):
+            for _ in range(clicks):
+                self.session.press(self.screen_point(place, CHECK_MARK), hold=0.05)
+                time.sleep(0.3)
+            wait_until(lambda: layers()[-1:] == [layer], what=f"layer {layer}")
+        self.assertEqual(len(layers()), 2, layers())
+
     def close_by_its_button(self, program, place):
         self.session.press(self.screen_point(place, CLOSE_BOX), hold=0.05)
         program.wait(timeout=20)
@@ -201,16 +214,9 @@ class LayerShellChecks(LayerShellHelpers):
         second turns it off, the third on again."""
         program = self.launch_native(env={"WAYLAND_DEBUG": "client"})
         place = self.wait_face(DESIGN_PLACE, program)
-        # set_layer on the surface made at the start: the same surface throughout.
-        layers = lambda: re.findall(r"zwlr_layer_surface_v1#?@?\d*\.set_layer\((\d)\)", self.own_log(program))
         created = re.findall(r"get_layer_surface\([^)]*?, (\d), \"zorelik\"\)", self.own_log(program))
         self.assertEqual(created, ["2"], "made once, on the top layer")
-        for clicks, layer in ((2, "1"), (1, "2")):
-            for _ in range(clicks):
-                self.session.press(self.screen_point(place, CHECK_MARK), hold=0.05)
-                time.sleep(0.3)
-            wait_until(lambda: layers()[-1:] == [layer], what=f"layer {layer}")
-        self.assertEqual(len(layers()), 2, layers())
+        self.switches_layers(program, place)
         self.assertTrue(self.near(self.face(self.session.capture()), place))
 
     def test_menu_opens_at_the_pointer(self):
@@ -341,9 +347,4 @@ class LayerShellBlindChecks(LayerShellHelpers):
     def test_stay_on_top_is_the_layer(self):
         program = self.launch_native(env={"WAYLAND_DEBUG": "client"})
         self.wait_surface(program)
-        layers = lambda: re.findall(r"zwlr_layer_surface_v1#?@?\d*\.set_layer\((\d)\)", self.own_log(program))
-        for clicks, layer in ((2, "1"), (1, "2")):
-            for _ in range(clicks):
-                self.session.press(self.screen_point(DESIGN_PLACE, CHECK_MARK), hold=0.05)
-                time.sleep(0.3)
-            wait_until(lambda: layers()[-1:] == [layer], what=f"layer {layer}")
+        self.switches_layers(program, DESIGN_PLACE)
