@@ -12,6 +12,7 @@
 #include "widget/snap.h"
 #include "widget/tform1.h"
 #include "widget/workarea.h"
+#include "widget/x11.h"
 
 bool TForm1::startsMove(const QWidget *element) const {
     return element == Image1 || element == Label1 || element == Label2 || element == Label3 ||
@@ -40,6 +41,18 @@ void TForm1::FormMouseDown(Qt::MouseButton button, QPointF globalPos) {
     // is decided at every step, from where the window is then.
     m_dragMonitors.clear();
     m_dragWorkAreas.clear();
+    m_dragInScreenPixels = x11::available() && desktop().positionKnown();
+    if (m_dragInScreenPixels) {
+        m_dragUnits = desktopUnits();
+        m_pressPointerPixel = pointerPixel(globalPos);
+        m_pressScreenPixel =
+            x11::rootPosition(this).value_or(m_dragUnits.toNative(m_pressWindowPos));
+        m_lastScreenPixel = m_pressScreenPixel;
+        m_dragMonitors = m_dragUnits.nativeGeometries();
+        if (ScreenSnap)
+            m_dragWorkAreas = x11::monitorWorkAreas(m_dragMonitors);
+        return;
+    }
     if (!ScreenSnap)
         return;
     m_dragMonitors = desktopMonitors();
@@ -85,6 +98,12 @@ void TForm1::dragTo(QPointF globalPos) {
     const QPoint delta = (globalPos - m_pressGlobal).toPoint();
     if (delta.manhattanLength() >= QApplication::startDragDistance())
         m_dragMoved = true;
+    if (m_dragInScreenPixels) {
+        const QPoint target = screenPixelTarget(globalPos);
+        if (target != m_lastScreenPixel)
+            placeAtScreenPixel(target);
+        return;
+    }
     QPoint target = m_pressWindowPos + delta;
     if (ScreenSnap) {
         const int index = monitorForWindow(m_dragMonitors, geometry());
@@ -93,6 +112,35 @@ void TForm1::dragTo(QPointF globalPos) {
     }
     if (target != clientPosition())
         placeAt(target);
+}
+
+// Where the pointer is now, asked of the X server: Qt's events have it only
+// to the nearest device-independent pixel.
+QPoint TForm1::pointerPixel(QPointF globalPos) const {
+    return x11::pointerPosition().value_or(m_dragUnits.toNative(globalPos).toPoint());
+}
+
+// The window keeps to the pointer screen pixel for screen pixel, and snaps
+// with the buffer scaled by the monitor it is on.
+QPoint TForm1::screenPixelTarget(QPointF globalPos) const {
+    QPoint target = m_pressScreenPixel + (pointerPixel(globalPos) - m_pressPointerPixel);
+    if (!ScreenSnap)
+        return target;
+    const qreal corner =
+        m_dragUnits.factor(monitorForWindow(m_dragMonitors, QRect(m_lastScreenPixel, QSize(1, 1))));
+    const int index = monitorForWindow(m_dragMonitors, QRect(m_lastScreenPixel, size() * corner));
+    if (index >= 0 && index < m_dragWorkAreas.size())
+        target = snapInScreenPixels(target, size(), m_dragWorkAreas.at(index),
+                                    m_dragUnits.factor(index));
+    return target;
+}
+
+// Qt's own move would round the place to a whole device-independent pixel;
+// it learns the place from the X server instead.
+void TForm1::placeAtScreenPixel(QPoint screenPixel) {
+    m_lastScreenPixel = screenPixel;
+    m_ownPlace = desktopUnits().toDeviceIndependent(screenPixel);
+    x11::moveTo(this, screenPixel);
 }
 
 void TForm1::endDrag() {

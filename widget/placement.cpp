@@ -7,7 +7,9 @@
 
 #include "widget/desktop.h"
 #include "widget/reach.h"
+#include "widget/snap.h"
 #include "widget/tform1.h"
+#include "widget/workarea.h"
 #include "widget/x11.h"
 
 // Once the window manager has taken the window in: learn where it really
@@ -33,13 +35,39 @@ void TForm1::settlePlacement() {
             x11::requestAbove(this, true);
     }
     syncPositionFromServer();
-    if (!wanted || *wanted == clientPosition() || !abilities.programPlaces())
+    if (!abilities.programPlaces())
         return;
-    const QRect rect(*wanted, size());
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    if (std::any_of(screens.begin(), screens.end(),
-                    [&](const QScreen *screen) { return screen->geometry().intersects(rect); }))
-        placeAt(*wanted);
+    if (wanted && *wanted != clientPosition()) {
+        const QRect rect(*wanted, size());
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        if (std::any_of(screens.begin(), screens.end(), [&](const QScreen *screen) {
+                return screen->geometry().intersects(rect);
+            })) {
+            placeAt(*wanted);
+            return;
+        }
+    }
+    keepFlushToEdges();
+}
+
+// The file keeps whole device-independent pixels, so at a scale above 1 a
+// window snapped to a panel's edge on an odd screen pixel comes back a
+// screen pixel off it; it is put flush again.
+void TForm1::keepFlushToEdges() {
+    if (!ScreenSnap || m_dragging || !x11::available() || !desktop().positionKnown())
+        return;
+    const std::optional<QPoint> real = x11::rootPosition(this);
+    if (!real)
+        return;
+    const ScreenUnits units = desktopUnits();
+    const QList<QRect> monitors = units.nativeGeometries();
+    const int index = monitorForWindow(monitors, QRect(*real, QSize(1, 1)));
+    const QList<QRect> areas = x11::monitorWorkAreas(monitors);
+    if (index < 0 || index >= areas.size())
+        return;
+    const QPoint flush = flushAgain(*real, size(), areas.at(index), units.factor(index));
+    if (flush != *real)
+        placeAtScreenPixel(flush);
 }
 
 // Positions here are the window's own top-left corner (geometry()), never
@@ -71,8 +99,13 @@ void TForm1::syncPositionFromServer() {
     if (!real)
         return;
     const ScreenUnits units = desktopUnits();
-    if (units.toNative(clientPosition()) != *real)
-        placeAt(units.toDeviceIndependent(*real));
+    if (units.toNative(clientPosition()) == *real)
+        return;
+    // A screen pixel between two device-independent ones (a snap at 2) is
+    // where the program put the window; only a stale idea is corrected.
+    const QPoint deviceIndependent = units.toDeviceIndependent(*real);
+    if (deviceIndependent != clientPosition())
+        placeAt(deviceIndependent);
 }
 
 // A window that no person can grab (stored on a monitor that has gone, or

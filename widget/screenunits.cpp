@@ -45,15 +45,32 @@ QPoint ScreenUnits::toDeviceIndependent(QPoint native) const {
     return scaled(native, 1 / screen.factor, screen.geometry.topLeft());
 }
 
-QPoint ScreenUnits::toNative(QPoint deviceIndependent) const {
+int ScreenUnits::holding(QPoint deviceIndependent) const {
     QList<QRect> geometries;
     for (const ScreenScale &screen : m_screens)
         geometries.append(screen.geometry);
-    const int index = monitorForWindow(geometries, QRect(deviceIndependent, QSize(1, 1)));
+    return monitorForWindow(geometries, QRect(deviceIndependent, QSize(1, 1)));
+}
+
+QPoint ScreenUnits::toNative(QPoint deviceIndependent) const {
+    const int index = holding(deviceIndependent);
     if (index < 0)
         return deviceIndependent;
     const ScreenScale &screen = m_screens.at(index);
     return scaled(deviceIndependent, screen.factor, screen.geometry.topLeft());
+}
+
+QPointF ScreenUnits::toNative(QPointF deviceIndependent) const {
+    const int index = holding(deviceIndependent.toPoint());
+    if (index < 0)
+        return deviceIndependent;
+    const ScreenScale &screen = m_screens.at(index);
+    const QPointF origin = screen.geometry.topLeft();
+    return (deviceIndependent - origin) * screen.factor + origin;
+}
+
+qreal ScreenUnits::factor(int index) const {
+    return index >= 0 && index < m_screens.size() ? m_screens.at(index).factor : 1;
 }
 
 QRect ScreenUnits::areaToDeviceIndependent(int index, const QRect &native) const {

@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QtGlobal>
 
@@ -31,6 +32,12 @@ public:
     // A point in device-independent pixels, scaled by the screen that holds
     // it (or the nearest one), as Qt places a window's corner.
     QPoint toNative(QPoint deviceIndependent) const;
+    // The same for a pointer, which Qt places between device-independent
+    // pixels at scales above 1.
+    QPointF toNative(QPointF deviceIndependent) const;
+
+    // Screen `index`'s scale factor (1 for no such screen).
+    qreal factor(int index) const;
 
     // An area of screen `index` in screen pixels, shrunk to whole
     // device-independent pixels inside it (a work area stays clear of the
@@ -38,5 +45,7 @@ public:
     QRect areaToDeviceIndependent(int index, const QRect &native) const;
 
 private:
+    int holding(QPoint deviceIndependent) const;
+
     QList<ScreenScale> m_screens;
 };

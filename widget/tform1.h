@@ -17,6 +17,7 @@
 #include "menus/trayclicks.h"
 #include "readout/localclock.h"
 #include "readout/timetext.h"
+#include "widget/screenunits.h"
 
 class QAction;
 class QMenu;
@@ -195,6 +196,10 @@ private:
     void FormMouseDown(Qt::MouseButton button, QPointF globalPos);
     void FormMouseMove();
     void dragTo(QPointF globalPos);
+    QPoint screenPixelTarget(QPointF globalPos) const;
+    QPoint pointerPixel(QPointF globalPos) const;
+    void placeAtScreenPixel(QPoint screenPixel);
+    void keepFlushToEdges();
     void endDrag();
     bool handleFaceMouse(QWidget *element, QMouseEvent *event);
     void elementClicked(QWidget *element);
@@ -233,6 +238,14 @@ private:
     bool m_dragByTravel = false;            // this drag follows relative motion
     QPoint m_appliedPlace = DesignPosition; // a layer surface's place as the compositor has it
     QPoint m_pressWindowPos;
+    // On X11 a drag is worked out in screen pixels, where a panel's edge may
+    // lie between two device-independent pixels; monitors and work areas
+    // are then in screen pixels too.
+    bool m_dragInScreenPixels = false;
+    ScreenUnits m_dragUnits;
+    QPoint m_pressPointerPixel;
+    QPoint m_pressScreenPixel;
+    QPoint m_lastScreenPixel;
     QList<QRect> m_dragMonitors;
     QList<QRect> m_dragWorkAreas;
     QWidget *m_pressedElement = nullptr;

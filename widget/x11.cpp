@@ -239,6 +239,26 @@ std::optional<QPoint> rootPosition(QWidget *window) {
     return QPoint(reply->dst_x, reply->dst_y);
 }
 
+std::optional<QPoint> pointerPosition() {
+    xcb_connection_t *c = connection();
+    if (!c)
+        return std::nullopt;
+    std::unique_ptr<xcb_query_pointer_reply_t, decltype(&free)> reply(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, rootWindow(c)), nullptr), &free);
+    if (!reply)
+        return std::nullopt;
+    return QPoint(reply->root_x, reply->root_y);
+}
+
+void moveTo(QWidget *window, QPoint screenPixel) {
+    xcb_connection_t *c = connection();
+    if (!c)
+        return;
+    const uint32_t values[] = {uint32_t(screenPixel.x()), uint32_t(screenPixel.y())};
+    xcb_configure_window(c, windowId(window), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    xcb_flush(c);
+}
+
 QList<QRect> monitorWorkAreas(const QList<QRect> &monitors) {
     xcb_ewmh_connection_t *e = ewmh().ready();
     if (!e)

@@ -49,6 +49,15 @@ void requestAbove(QWidget *window, bool above);
 // can miss the window manager's placement when it reparents the window.
 std::optional<QPoint> rootPosition(QWidget *window);
 
+// Where the pointer is, in screen pixels. Qt's mouse events round it to a
+// whole device-independent pixel.
+std::optional<QPoint> pointerPosition();
+
+// Asks for the window's corner at this screen pixel. At a scale above 1 Qt
+// places windows only on the screen pixels of whole device-independent ones;
+// Qt learns the new place from the X server, as after any move.
+void moveTo(QWidget *window, QPoint screenPixel);
+
 // Sets the window's shape to a region in device pixels, the window's own
 // pixels at any scale: Qt's mask is in device-independent pixels.
 void setShape(QWidget *window, const QRegion &devicePixels);

@@ -55,8 +55,23 @@ class ScaleMatrixTest(SessionTestCase):
         except AssertionError:
             self.fail(f"{what}: window at {self.session.geometry(win)}, not near {expected}")
 
+    def add_top_panel(self, height):
+        """A panel reserving `height` screen pixels along the top edge."""
+        s = self.session
+        panel = s.start_helper(["xclock", "-geometry", "100x100+0+0"], "top-panel")
+        win = wait_until(lambda: next((w for w in s.client_windows()
+                                       if s.wm_class(w) == ("xclock", "XClock")), None),
+                         what=f"xclock's window (pid {panel.pid})")
+        s.run("xprop", "-id", win, "-f", "_NET_WM_STRUT", "32c",
+              "-set", "_NET_WM_STRUT", f"0, 0, {height}, 0")
+        wait_until(lambda: s.workarea().y == height, timeout=5, what="the top panel's strut")
+
     def test_place_press_drag_snap_and_restart(self):
         s = self.session
+        # An odd panel height: at 2 its edge lies between two
+        # device-independent pixels.
+        top_panel = 27
+        self.add_top_panel(top_panel)
         panel_top = s.workarea().y + s.workarea().height
         for method, scale in CASES:
             with self.subTest(method=method, scale=scale):
@@ -74,24 +89,28 @@ class ScaleMatrixTest(SessionTestCase):
                 time.sleep(1.2)
                 self.wait_place(win, x, y, scale, "after a press")
 
-                # The window keeps to the pointer: within a screen pixel at
-                # fractional scales, where a device-independent place has none.
+                # The window keeps to the pointer, screen pixel for screen
+                # pixel, at fractional scales too.
                 drag_window(s, win, grab, (x + 200, y + 100))
                 wait_until(lambda: s.geometry(win).x != x, timeout=5, what="the drag")
                 g = s.geometry(win)
-                slack = 0 if scale == int(scale) else 1
-                self.assertLessEqual(abs(g.x - (x + 200)), slack, f"dragged to {g}")
-                self.assertLessEqual(abs(g.y - (y + 100)), slack, f"dragged to {g}")
+                self.assertEqual((g.x, g.y), (x + 200, y + 100), f"dragged to {g}")
 
-                # Dropped 6 device-independent pixels above the panel: the
-                # bottom edge meets the panel, without a gap of a whole one.
+                # Dropped 6 device-independent pixels above the bottom panel
+                # and below the top one: the edge meets the panel's, on any
+                # screen pixel.
                 drop_y = panel_top - g.height - native(6, scale)
                 drag_window(s, win, grab, (g.x, drop_y))
                 wait_until(lambda: s.geometry(win).y != g.y, timeout=5, what="the drop")
                 time.sleep(0.2)
                 dropped = s.geometry(win)
                 gap = panel_top - (dropped.y + dropped.height)
-                self.assertTrue(0 <= gap < scale, f"snapped to {dropped}, panel at {panel_top}")
+                self.assertEqual(gap, 0, f"snapped to {dropped}, panel at {panel_top}")
+                drag_window(s, win, grab, (g.x, top_panel + native(6, scale)))
+                wait_until(lambda: s.geometry(win).y != dropped.y, timeout=5, what="the drop")
+                time.sleep(0.2)
+                dropped = s.geometry(win)
+                self.assertEqual(dropped.y, top_panel, f"snapped to {dropped}")
 
                 # Closed and started again: the same screen pixel.
                 s.click_window(win, native(CROSS[0], scale), native(CROSS[1], scale))

@@ -8,6 +8,8 @@ class TestSnap : public QObject {
 private slots:
     void snap_data();
     void snap();
+    void screenPixels_data();
+    void screenPixels();
 };
 
 void TestSnap::snap_data() {
@@ -64,6 +66,52 @@ void TestSnap::snap() {
     QFETCH(QSize, size);
     QFETCH(QRect, workArea);
     QTEST(SnapWindowPosition(proposed, size, workArea), "expected");
+}
+
+void TestSnap::screenPixels_data() {
+    QTest::addColumn<QPoint>("proposed");
+    QTest::addColumn<qreal>("factor");
+    QTest::addColumn<QPoint>("snapped");
+    QTest::addColumn<QPoint>("flushAgain");
+
+    // 2560x1600 screen pixels, a 27 px panel at the top and a 24 px one at
+    // the bottom: the work area's top lies between two device-independent
+    // pixels at 2.
+    const QRect area(0, 27, 2560, 1549);
+    // 230x234 at 2, 144x146 at 1.25, 173x176 at 1.5.
+    QTest::newRow("2, top gap 19") << QPoint(800, 46) << 2.0 << QPoint(800, 27) << QPoint(800, 46);
+    QTest::newRow("2, top gap 20") << QPoint(800, 47) << 2.0 << QPoint(800, 47) << QPoint(800, 47);
+    QTest::newRow("2, a pixel below the top")
+        << QPoint(800, 28) << 2.0 << QPoint(800, 27) << QPoint(800, 27);
+    QTest::newRow("2, a pixel above the top")
+        << QPoint(800, 26) << 2.0 << QPoint(800, 27) << QPoint(800, 27);
+    QTest::newRow("2, two pixels off the top")
+        << QPoint(800, 29) << 2.0 << QPoint(800, 27) << QPoint(800, 29);
+    QTest::newRow("2, bottom") << QPoint(800, 1340) << 2.0 << QPoint(800, 1342)
+                               << QPoint(800, 1340);
+    QTest::newRow("2, right") << QPoint(2329, 500) << 2.0 << QPoint(2330, 500) << QPoint(2330, 500);
+    QTest::newRow("1.25, bottom") << QPoint(800, 1429) << 1.25 << QPoint(800, 1430)
+                                  << QPoint(800, 1430);
+    QTest::newRow("1.25, top gap 12")
+        << QPoint(800, 39) << 1.25 << QPoint(800, 27) << QPoint(800, 39);
+    QTest::newRow("1.25, top gap 13")
+        << QPoint(800, 40) << 1.25 << QPoint(800, 40) << QPoint(800, 40);
+    QTest::newRow("1.5, right") << QPoint(2386, 500) << 1.5 << QPoint(2387, 500)
+                                << QPoint(2387, 500);
+    QTest::newRow("1, nothing is flushed again")
+        << QPoint(800, 28) << 1.0 << QPoint(800, 27) << QPoint(800, 28);
+    QTest::newRow("2, origin left alone") << QPoint(0, 0) << 2.0 << QPoint(0, 0) << QPoint(0, 0);
+}
+
+// A place in screen pixels snaps with the buffer and the window scaled, and
+// a place that only rounding took off an edge is put back.
+void TestSnap::screenPixels() {
+    QFETCH(QPoint, proposed);
+    QFETCH(qreal, factor);
+    const QRect area(0, 27, 2560, 1549);
+    const QSize face(115, 117);
+    QTEST(snapInScreenPixels(proposed, face, area, factor), "snapped");
+    QTEST(flushAgain(proposed, face, area, factor), "flushAgain");
 }
 
 QTEST_GUILESS_MAIN(TestSnap)
