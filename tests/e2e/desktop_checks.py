@@ -81,18 +81,30 @@ class DesktopTest(SessionTestCase):
             super().setUpClass()
         except Unavailable as e:
             raise unittest.SkipTest(str(e))
+        cls.desktop = None
+        if not cls.sees_screen():
+            return
         try:
             cls.desktop = cls.session.capture(keep_as=f"{cls.session.NAME}-desktop.png")
         except BaseException:
             cls.session.stop(failed=True)
             raise
 
+    @classmethod
+    def sees_screen(cls):
+        """Whether the compositor gives the tests pictures of its screen."""
+        return getattr(cls.session, "SCREENSHOTS", True)
+
+    def needs_pictures(self):
+        if not self.sees_screen():
+            self.skipTest(f"{self.session.NAME} gives no pictures of its screen")
+
     def wait_for_bare_desktop(self):
         """Until the windows of earlier tests are off the screen, where the
         compositor fades a closed window out: it takes a moment to notice
         that a program has stopped, then fades its window for a while."""
         s = self.session
-        if not s.FADES_OUT_CLOSED_WINDOWS:
+        if not s.FADES_OUT_CLOSED_WINDOWS or not self.sees_screen():
             return
         points = [(x, y) for y in range(0, s.size[1], 8) for x in range(0, s.size[0], 8)]
 
@@ -111,6 +123,10 @@ class DesktopTest(SessionTestCase):
         knows the place before the compositor shows the window there, and a
         click that comes sooner goes to whatever the screen still shows."""
         s = self.session
+        if not self.sees_screen():
+            g = self.place(win)
+            time.sleep(1.0)  # the compositor shows it meanwhile
+            return g
 
         def shown():
             g = s.geometry(win)
@@ -161,6 +177,7 @@ class DesktopChecks:
 
     def test_surround_shows_the_desktop_and_the_panel_blends(self):
         s = self.session
+        self.needs_pictures()
         self.wait_for_bare_desktop()
         w = self.launch()
         g = self.place(w.window)
@@ -228,6 +245,7 @@ class DesktopChecks:
         s = self.session
         if s.SUPPORTS_ABOVE is not True:
             self.skipTest(s.SUPPORTS_ABOVE)
+        self.needs_pictures()
         w = self.launch()
         g = self.place(w.window)
         # A flat window over the widget's place, then made the active one.

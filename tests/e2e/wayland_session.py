@@ -27,6 +27,7 @@ refuses root, and a desktop is a user's.
 """
 
 import contextlib
+import functools
 import glob
 import os
 import re
@@ -672,7 +673,7 @@ def scaled(size, scale):
 
 
 class GnomeShellSession(MutterSession):
-    """GNOME Shell 43 on Wayland, headless, with its top bar and XWayland,
+    """GNOME Shell (43 on Debian 12, 48 on Debian 13) on Wayland, headless, with its top bar and XWayland,
     as a GNOME session runs it: gsd-xsettings tells X clients the scale
     (Xft.dpi in the X resources, Xft/DPI in XSETTINGS).
 
@@ -695,6 +696,22 @@ class GnomeShellSession(MutterSession):
     def park_point(self):
         # The top-left corner would open the overview (the hot corner).
         return (self.size[0] - 1, self.size[1] - 1)
+
+    def drag(self, start, end, steps=10, button=1, step_delay=0.05):
+        """GNOME Shell 48's XWayland (24) takes XTEST input as a mouse's,
+        while its remote desktop's motions reached no X window in these
+        runs; GNOME 43's was the other way round."""
+        if self.shell_version() >= 48:
+            CompositorSession.drag(self, start, end, steps=steps, button=button,
+                                   step_delay=step_delay)
+            self.run("xdotool", "mousemove", *map(str, self.park_point()))
+        else:
+            super().drag(start, end, steps=steps, button=button, step_delay=step_delay)
+
+    @functools.cache
+    def shell_version(self):
+        out = self.run("gnome-shell", "--version")  # "GNOME Shell 48.7"
+        return int(re.search(r"(\d+)\.", out).group(1))
 
     def _start_system_bus(self):
         socket = self.tmp / "system_bus_socket"
