@@ -9,6 +9,7 @@
 #include "assets/pictures.h"
 #include "widget/desktop.h"
 #include "widget/faceelements.h"
+#include "widget/pressreplay.h"
 #include "widget/windowclass.h"
 #include "widget/x11.h"
 
@@ -82,6 +83,10 @@ void TForm1::createNativeWindow() {
     connect(windowHandle(), &QWindow::screenChanged, this, [this] { scheduleMaskUpdate(); });
     // Until its first exposure: the tray icon registers after it.
     windowHandle()->installEventFilter(this);
+    // A press after the compositor moved the window may reach XWayland's
+    // pointer device alone.
+    if (desktopPlatform().x11 && x11::serverIsXWayland())
+        m_pressReplay = new PressReplay(this);
 }
 
 TForm1::~TForm1() {

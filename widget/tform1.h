@@ -25,6 +25,7 @@ class QMouseEvent;
 class QPainter;
 class QSystemTrayIcon;
 class QWindow;
+class PressReplay;
 class SecondTimer;
 class TImage;
 class TLabel;
@@ -161,6 +162,7 @@ private:
     // Tray icon and its menu.
     QSystemTrayIcon *TrayIcon = nullptr;
     QTimer *m_trayRegistration = nullptr; // see createTray
+    PressReplay *m_pressReplay = nullptr; // XWayland only
     QMenu *PopupM = nullptr;
     QAction *N2 = nullptr, *N3 = nullptr, *N7 = nullptr, *N4 = nullptr;
 

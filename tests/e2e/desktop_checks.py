@@ -241,6 +241,21 @@ class DesktopChecks:
             self.fail(f"dragged by {by} from {at(g)}: window at {s.geometry(w.window)}")
         self.assertEqual(size(s.geometry(w.window)), SIZE)
 
+        # At once a second drag, back: where the compositor moved the window,
+        # its XWayland must not lose the press that follows.
+        with self.subTest("a second drag"):
+            lost = s.loses_press_after_move()
+            if lost:
+                self.skipTest(lost)
+            time.sleep(0.3)
+            s.drag((moved[0] + SKIN[0], moved[1] + SKIN[1]), (g.x + SKIN[0], g.y + SKIN[1]),
+                   step_delay=DRAG_STEP)
+            try:
+                wait_until(lambda: at(s.geometry(w.window)) == at(g), timeout=5,
+                           what="the place before the first drag")
+            except WaitTimeout:
+                self.fail(f"dragged back from {moved}: window at {s.geometry(w.window)}")
+
     def test_stays_above_an_active_window(self):
         s = self.session
         if s.SUPPORTS_ABOVE is not True:

@@ -245,6 +245,11 @@ class CompositorSession(DesktopSession):
         self._pointer.drag(start, end, steps=steps, step_delay=step_delay)
         self._pointer.move(0, 0)  # the cursor out of later screenshots' way
 
+    def loses_press_after_move(self):
+        """Why a drag right after the compositor moved the window cannot
+        work here, or None."""
+        return None
+
     def press(self, point, hold=0.3):
         """A press and release of the left button at point, without moving."""
         self.drag(point, point, steps=0, step_delay=hold)
@@ -398,6 +403,14 @@ bar {{
                                   what="sway's X display")
         self._wait_xwayland()
         self._pointer = wlpointer.VirtualPointer(self.wayland_socket, self.size)
+
+    def loses_press_after_move(self):
+        out = self.run("sway", "--version")  # "sway version 1.7"
+        major, minor = map(int, re.search(r"(\d+)\.(\d+)", out).groups())
+        if (major, minor) < (1, 8):
+            return ("sway 1.7's XWayland (22.1) loses the press after sway's own move of the "
+                    "window: X reports only enter, motion and leave")
+        return None
 
     @staticmethod
     def _died(proc):
