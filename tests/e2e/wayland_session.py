@@ -686,9 +686,10 @@ def scaled(size, scale):
 
 
 class GnomeShellSession(MutterSession):
-    """GNOME Shell (43 on Debian 12, 48 on Debian 13) on Wayland, headless, with its top bar and XWayland,
-    as a GNOME session runs it: gsd-xsettings tells X clients the scale
-    (Xft.dpi in the X resources, Xft/DPI in XSETTINGS).
+    """GNOME Shell (43 on Debian 12, 48 on Debian 13) on Wayland, headless,
+    with its top bar and XWayland, as a GNOME session runs it: gsd-xsettings
+    tells X clients the scale (Xft.dpi in the X resources, Xft/DPI in
+    XSETTINGS).
 
     At scale 2 the virtual monitor has twice the pixels and the scale 2 that
     GNOME's display settings store in monitors.xml; GNOME 43 lays monitors
