@@ -29,7 +29,7 @@ void TForm1::FormMouseDown(Qt::MouseButton button, QPointF globalPos) {
             window->startSystemMove();
         return;
     }
-    syncPositionFromServer();
+    const std::optional<QPoint> real = syncPositionFromServer();
     m_placeToKeep.reset(); // the user places the window now
     m_dragging = true;
     m_dragMoved = false;
@@ -45,8 +45,7 @@ void TForm1::FormMouseDown(Qt::MouseButton button, QPointF globalPos) {
     if (m_dragInScreenPixels) {
         m_dragUnits = desktopUnits();
         m_pressPointerPixel = pointerPixel(globalPos);
-        m_pressScreenPixel =
-            x11::rootPosition(this).value_or(m_dragUnits.toNative(m_pressWindowPos));
+        m_pressScreenPixel = real.value_or(m_dragUnits.toNative(m_pressWindowPos));
         m_lastScreenPixel = m_pressScreenPixel;
         m_dragMonitors = m_dragUnits.nativeGeometries();
         if (ScreenSnap)

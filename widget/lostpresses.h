@@ -19,8 +19,6 @@ public:
         quint32 time = 0; // the X server's, in ms
         int button = 1;   // X button number
         QPointF onWindow; // screen pixels from the window's corner
-        QPointF onScreen; // screen pixels on the root
-        bool operator==(const Report &) const = default;
     };
 
     // A press or release the pointer device reported.

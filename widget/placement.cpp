@@ -34,7 +34,7 @@ void TForm1::settlePlacement() {
         if (m_stayOnTop && abilities.asksAbove)
             x11::requestAbove(this, true);
     }
-    syncPositionFromServer();
+    const std::optional<QPoint> real = syncPositionFromServer();
     if (!abilities.programPlaces())
         return;
     if (wanted && *wanted != clientPosition()) {
@@ -47,26 +47,24 @@ void TForm1::settlePlacement() {
             return;
         }
     }
-    keepFlushToEdges();
+    if (real)
+        keepFlushToEdges(*real);
 }
 
 // The file keeps whole device-independent pixels, so at a scale above 1 a
 // window snapped to a panel's edge on an odd screen pixel comes back a
 // screen pixel off it; it is put flush again.
-void TForm1::keepFlushToEdges() {
-    if (!ScreenSnap || m_dragging || !x11::available() || !desktop().positionKnown())
-        return;
-    const std::optional<QPoint> real = x11::rootPosition(this);
-    if (!real)
+void TForm1::keepFlushToEdges(QPoint real) {
+    if (!ScreenSnap || m_dragging || !x11::available())
         return;
     const ScreenUnits units = desktopUnits();
     const QList<QRect> monitors = units.nativeGeometries();
-    const int index = monitorForWindow(monitors, QRect(*real, QSize(1, 1)));
+    const int index = monitorForWindow(monitors, QRect(real, QSize(1, 1)));
     const QList<QRect> areas = x11::monitorWorkAreas(monitors);
     if (index < 0 || index >= areas.size())
         return;
-    const QPoint flush = flushAgain(*real, size(), areas.at(index), units.factor(index));
-    if (flush != *real)
+    const QPoint flush = flushAgain(real, size(), areas.at(index), units.factor(index));
+    if (flush != real)
         placeAtScreenPixel(flush);
 }
 
@@ -91,21 +89,22 @@ void TForm1::placeAt(QPoint topLeft) {
 
 // Compared in screen pixels: at a fractional scale a device-independent
 // position has no exact screen pixel, and converting back and forth would
-// creep by a pixel at each press.
-void TForm1::syncPositionFromServer() {
+// creep by a pixel at each press. Returns where the server has the window.
+std::optional<QPoint> TForm1::syncPositionFromServer() {
     if (!isVisible() || !desktop().positionKnown())
-        return;
+        return std::nullopt;
     const std::optional<QPoint> real = x11::rootPosition(this);
     if (!real)
-        return;
+        return std::nullopt;
     const ScreenUnits units = desktopUnits();
     if (units.toNative(clientPosition()) == *real)
-        return;
+        return real;
     // A screen pixel between two device-independent ones (a snap at 2) is
     // where the program put the window; only a stale idea is corrected.
     const QPoint deviceIndependent = units.toDeviceIndependent(*real);
     if (deviceIndependent != clientPosition())
         placeAt(deviceIndependent);
+    return real;
 }
 
 // A window that no person can grab (stored on a monitor that has gone, or

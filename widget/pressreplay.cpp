@@ -66,8 +66,7 @@ bool PressReplay::nativeEventFilter(const QByteArray &eventType, void *message, 
         return false;
     watchWindow();
     m_lost.reported({event->event_type == XCB_INPUT_BUTTON_PRESS, event->time, int(event->detail),
-                     QPointF(fromFixed(event->event_x), fromFixed(event->event_y)),
-                     QPointF(fromFixed(event->root_x), fromFixed(event->root_y))});
+                     QPointF(fromFixed(event->event_x), fromFixed(event->event_y))});
     // Qt delivers what it read once the whole batch is read; what it missed
     // is known after that.
     if (!std::exchange(m_replayQueued, true))

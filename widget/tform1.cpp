@@ -86,7 +86,7 @@ void TForm1::createNativeWindow() {
     // A press after the compositor moved the window may reach XWayland's
     // pointer device alone.
     if (desktopPlatform().x11 && x11::serverIsXWayland())
-        m_pressReplay = new PressReplay(this);
+        new PressReplay(this); // the window's child
 }
 
 TForm1::~TForm1() {

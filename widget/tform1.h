@@ -25,7 +25,6 @@ class QMouseEvent;
 class QPainter;
 class QSystemTrayIcon;
 class QWindow;
-class PressReplay;
 class SecondTimer;
 class TImage;
 class TLabel;
@@ -162,7 +161,6 @@ private:
     // Tray icon and its menu.
     QSystemTrayIcon *TrayIcon = nullptr;
     QTimer *m_trayRegistration = nullptr; // see createTray
-    PressReplay *m_pressReplay = nullptr; // XWayland only
     QMenu *PopupM = nullptr;
     QAction *N2 = nullptr, *N3 = nullptr, *N7 = nullptr, *N4 = nullptr;
 
@@ -180,7 +178,7 @@ private:
     void createNativeWindow();
     void FormShow(bool alreadyMapped);
     void applyStayOnTop();
-    void syncPositionFromServer();
+    std::optional<QPoint> syncPositionFromServer();
     void settlePlacement();
     void bringWithinReach();
     QPoint clientPosition() const;
@@ -201,7 +199,7 @@ private:
     QPoint screenPixelTarget(QPointF globalPos) const;
     QPoint pointerPixel(QPointF globalPos) const;
     void placeAtScreenPixel(QPoint screenPixel);
-    void keepFlushToEdges();
+    void keepFlushToEdges(QPoint real);
     void endDrag();
     bool handleFaceMouse(QWidget *element, QMouseEvent *event);
     void elementClicked(QWidget *element);

@@ -35,7 +35,7 @@ void TestLostPresses::pairing() {
         const bool press = step.at(1) == u'+';
         const auto time = step.mid(2).toUInt();
         if (step.startsWith(u'r'))
-            lost.reported({press, time, 1, QPointF(50, 60), QPointF(574, 488)});
+            lost.reported({press, time, 1, QPointF(50, 60)});
         else
             lost.delivered(press, time);
     }
