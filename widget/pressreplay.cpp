@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QTimer>
+#include <cstdlib>
+#include <memory>
 #include <utility>
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
@@ -32,8 +34,13 @@ Qt::MouseButton qtButton(int x11Button) {
 
 PressReplay::PressReplay(QWidget *window) : QObject(window), m_widget(window) {
     const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    // Asked by name in the core protocol: only the events' layouts come
+    // from xcb-xinput, so its library is never loaded.
     if (xcb_connection_t *c = x11 ? x11->connection() : nullptr) {
-        const xcb_query_extension_reply_t *input = xcb_get_extension_data(c, &xcb_input_id);
+        static constexpr char Name[] = "XInputExtension";
+        const std::unique_ptr<xcb_query_extension_reply_t, decltype(&std::free)> input(
+            xcb_query_extension_reply(c, xcb_query_extension(c, sizeof Name - 1, Name), nullptr),
+            &std::free);
         if (input && input->present)
             m_inputOpcode = input->major_opcode;
     }
