@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QVarLengthArray>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -158,7 +159,7 @@ void SecondBeat::expired() {
     // Seconds missed while the process was stopped are not made up: one
     // tick shows the current time. A timer stopped or deleted by an earlier
     // one's tick does not tick.
-    QList<QPointer<SecondTimer>> timers;
+    QVarLengthArray<QPointer<SecondTimer>, 4> timers;
     for (SecondTimer *timer : std::as_const(m_timers))
         timers.append(timer);
     for (const QPointer<SecondTimer> &timer : std::as_const(timers)) {

@@ -47,7 +47,10 @@ void installAccessibleFactory() {
 // session bus that the window's first showing should not wait for. Changes
 // while the window is hidden from the tray are told too.
 void announce(QWidget *element, QAccessible::Event change) {
-    if (!element->window()->testAttribute(Qt::WA_WState_ExplicitShowHide))
+    // Qt looks the element's interface up for every event, listened to
+    // or not: with no assistive technology listening, nothing is sent.
+    if (!element->window()->testAttribute(Qt::WA_WState_ExplicitShowHide) ||
+        !QAccessible::isActive())
         return;
     QAccessibleEvent event(element, change);
     QAccessible::updateAccessibility(&event);

@@ -179,7 +179,11 @@ void TForm1::setVisible(bool visible) {
     }
 }
 
+// Once prepared, a label prepares itself again at a font change.
 void TForm1::prepareFace() {
+    if (m_facePrepared)
+        return;
+    m_facePrepared = true;
     for (QObject *child : children()) {
         if (auto *label = qobject_cast<TLabel *>(child))
             label->prepare();

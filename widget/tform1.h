@@ -219,6 +219,7 @@ private:
     bool m_stayOnTop = true;
     int m_opacity = DesignOpacity;
     bool m_maskPending = false;
+    bool m_facePrepared = false;
     QRegion m_shape; // in device pixels
     bool m_closing = false;
     zorelik::menus::TrayClicks m_trayClicks;
