@@ -5,11 +5,11 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QTimer>
-#include <cstdlib>
-#include <memory>
 #include <utility>
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
+
+#include "widget/x11.h"
 
 namespace {
 
@@ -33,17 +33,9 @@ Qt::MouseButton qtButton(int x11Button) {
 } // namespace
 
 PressReplay::PressReplay(QWidget *window) : QObject(window), m_widget(window) {
-    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    // Asked by name in the core protocol: only the events' layouts come
-    // from xcb-xinput, so its library is never loaded.
-    if (xcb_connection_t *c = x11 ? x11->connection() : nullptr) {
-        static constexpr char Name[] = "XInputExtension";
-        const std::unique_ptr<xcb_query_extension_reply_t, decltype(&std::free)> input(
-            xcb_query_extension_reply(c, xcb_query_extension(c, sizeof Name - 1, Name), nullptr),
-            &std::free);
-        if (input && input->present)
-            m_inputOpcode = input->major_opcode;
-    }
+    // Only the events' layouts come from xcb-xinput: its library is not
+    // loaded.
+    m_inputOpcode = x11::extensionOpcode("XInputExtension").value_or(0);
     if (m_inputOpcode)
         QCoreApplication::instance()->installNativeEventFilter(this);
 }

@@ -180,16 +180,21 @@ void prepare() {
     ewmh().request();
 }
 
-bool serverIsXWayland() {
+std::optional<quint8> extensionOpcode(std::string_view name) {
     xcb_connection_t *c = connection();
     if (!c)
-        return false;
-    static constexpr char name[] = "XWAYLAND";
-    xcb_query_extension_reply_t *reply =
-        xcb_query_extension_reply(c, xcb_query_extension(c, sizeof name - 1, name), nullptr);
-    const bool present = reply && reply->present;
-    std::free(reply);
-    return present;
+        return std::nullopt;
+    const std::unique_ptr<xcb_query_extension_reply_t, decltype(&free)> reply(
+        xcb_query_extension_reply(c, xcb_query_extension(c, uint16_t(name.size()), name.data()),
+                                  nullptr),
+        &free);
+    if (!reply || !reply->present)
+        return std::nullopt;
+    return reply->major_opcode;
+}
+
+bool serverIsXWayland() {
+    return extensionOpcode("XWAYLAND").has_value();
 }
 
 void writeInitialState(QWidget *window, bool above) {

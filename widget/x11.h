@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 #include <optional>
+#include <string_view>
 
 #include "widget/desktopabilities.h"
 
@@ -22,6 +23,9 @@ bool available();
 // for the answer: called early, the first of them then need not wait.
 void prepare();
 
+// The major opcode of an extension the X server offers, asked by name in
+// the core protocol: no extension library is needed for it.
+std::optional<quint8> extensionOpcode(std::string_view name);
 // Whether the X server is XWayland: it offers the XWAYLAND extension.
 bool serverIsXWayland();
 
